@@ -1,0 +1,43 @@
+#pragma once
+// A connection to address.mdb through a named data source.
+//
+// The connection string names the data source ("Data Source=reminder") and carries the
+// database password ("password=..."). The data source is looked up in the per-user registry
+// (SOFTWARE\ODBC\ODBC.INI\<name>: DBQ is the file, Driver must be named). Every failure to
+// reach the file (data source not registered, no driver, file missing, not a regular file,
+// read-only, not a database, wrong password) is kCannotOpen.
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace data {
+
+class Database;  // the open SQLite file, shared by a connection and its cursors
+
+class Connection {
+public:
+    Connection();  // looks data sources up in registry::Registry::currentUserFile()
+    explicit Connection(std::filesystem::path registryFile);
+    ~Connection();
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The user name and password arguments are always empty: the password travels inside
+    // the connection string.
+    void open(std::string_view connectionString, std::string_view user = "",
+              std::string_view password = "");
+    void close();  // cursors opened on it keep the file open until they close
+    bool isOpen() const { return db_ != nullptr; }
+
+private:
+    friend class Recordset;
+    std::shared_ptr<Database> database() const;  // kBadArgument when closed
+
+    std::filesystem::path registryFile_;
+    std::shared_ptr<Database> db_;
+};
+
+}  // namespace data

@@ -1,0 +1,79 @@
+#pragma once
+// The per-user registry (HKEY_CURRENT_USER) kept as one REGEDIT4 text file.
+//
+// Keys are paths with "\" between their parts ("SOFTWARE\ODBC\ODBC.INI\reminder"),
+// matched without regard to letter case, as the registry does. A value is a type and
+// its raw bytes: a REG_SZ keeps its terminating zero, a REG_DWORD is four bytes,
+// little-endian. Every change re-reads the file and rewrites it atomically under a lock,
+// so two programs writing at once never lose each other's values or tear the file.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace registry {
+
+inline constexpr std::uint32_t REG_SZ = 1;
+inline constexpr std::uint32_t REG_DWORD = 4;
+
+struct Value {
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+
+    static Value text(std::string_view s);       // REG_SZ: the bytes of s and one zero
+    static Value dword(std::int32_t n);           // REG_DWORD: four bytes, little-endian
+    bool operator==(const Value&) const = default;
+};
+
+// A store file that cannot be read or written, or a key that is missing.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Registry;
+
+// An open key: what RegOpenKeyEx / RegCreateKey hand back.
+class Key {
+public:
+    const std::string& path() const { return path_; }
+    // RegSetValueEx: an empty name is the key's default value. Other values survive.
+    void setValue(std::string_view name, const Value& value) const;
+    std::optional<Value> value(std::string_view name) const;
+
+private:
+    friend class Registry;
+    Key(const Registry& registry, std::string path) : registry_(&registry), path_(std::move(path)) {}
+    const Registry* registry_;
+    std::string path_;
+};
+
+class Registry {
+public:
+    explicit Registry(std::filesystem::path file);
+
+    // ${XDG_CONFIG_HOME:-$HOME/.config}/quillory/registry.reg
+    static std::filesystem::path currentUserFile();
+
+    const std::filesystem::path& file() const { return file_; }
+
+    std::optional<Key> openKey(std::string_view subKey) const;  // nothing if it does not exist
+    Key createKey(std::string_view subKey) const;                // with any missing parents
+
+    // The text of a REG_SZ value without its terminating zero; nothing for a missing
+    // key or value, or a value of another type.
+    std::optional<std::string> readText(std::string_view subKey, std::string_view name) const;
+
+private:
+    friend class Key;
+    void setValue(const std::string& key, std::string_view name, const Value& value) const;
+    std::optional<Value> value(const std::string& key, std::string_view name) const;
+
+    std::filesystem::path file_;
+};
+
+}  // namespace registry
