@@ -1,0 +1,131 @@
+#include "common/toolkit/shell.h"
+
+#include "common/toolkit/instance_lock.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace toolkit {
+namespace {
+
+Shell* installed = nullptr;
+
+QMessageBox::Icon boxIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Quits a local event loop when the watched window hides or goes away.
+class HideWatcher : public QObject {
+public:
+    HideWatcher(QWidget& window, QEventLoop& loop) : loop_(loop) { window.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+// Delivers the two selection keystrokes to the focus widget when the event is processed.
+class SelectWholeTextEvent : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        if (QWidget* target = QApplication::focusWidget()) {
+            QKeyEvent homePress(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            QKeyEvent homeRelease(QEvent::KeyRelease, Qt::Key_Home, Qt::NoModifier);
+            QKeyEvent endPress(QEvent::KeyPress, Qt::Key_End, Qt::ShiftModifier);
+            QKeyEvent endRelease(QEvent::KeyRelease, Qt::Key_End, Qt::ShiftModifier);
+            QApplication::sendEvent(target, &homePress);
+            QApplication::sendEvent(target, &homeRelease);
+            QApplication::sendEvent(target, &endPress);
+            QApplication::sendEvent(target, &endRelease);
+        }
+        deleteLater();
+        return true;
+    }
+};
+
+}  // namespace
+
+Shell& shell() {
+    static DesktopShell desktop;
+    return installed ? *installed : desktop;
+}
+
+void setShell(Shell* replacement) { installed = replacement; }
+
+Answer DesktopShell::messageBox(const QString& text, const QString& title, Icon icon, Buttons buttons) {
+    QMessageBox box(boxIcon(icon), title, text,
+                    buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    box.activateWindow();  // no window manager may be there to do it
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Ok;
+    }
+}
+
+void DesktopShell::showModal(QWidget& window) {
+    QEventLoop loop;
+    HideWatcher watcher(window, loop);
+    QPointer<QWidget> guard(&window);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    window.activateWindow();
+    if (guard && guard->isVisible()) loop.exec();
+}
+
+void DesktopShell::endNow(int exitCode) {
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+void DesktopShell::beep() { QApplication::beep(); }
+
+QDate DesktopShell::today() { return QDate::currentDate(); }
+
+QTime DesktopShell::now() { return QTime::currentTime(); }
+
+float DesktopShell::secondsSinceMidnight() {
+    const QTime t = QTime::currentTime();
+    return static_cast<float>(t.msecsSinceStartOfDay() / 1000.0);
+}
+
+bool DesktopShell::previousInstance(const QString& program) {
+    return anotherCopyRunning(program.toStdString());
+}
+
+void DesktopShell::startCommand(const QString& address) {
+    // One argument, no shell: the address cannot become a command.
+    QProcess::startDetached(QStringLiteral("xdg-open"), {address});
+}
+
+void DesktopShell::selectWholeText() { queueSelectWholeText(); }
+
+QString DesktopShell::systemDirectory() { return QStringLiteral("/usr/lib"); }
+
+void queueSelectWholeText() {
+    QCoreApplication::postEvent(new SelectWholeTextEvent, new QEvent(QEvent::User));
+}
+
+void letEventsRun() { QCoreApplication::processEvents(); }
+
+}  // namespace toolkit

@@ -1,0 +1,72 @@
+#pragma once
+// The services every window asks of the desktop: message boxes, modal windows, the end of
+// the program, the beep, the clock, the previous-instance test, the start command and the
+// select-whole-text keystrokes. Each is one call here; tests install a fake.
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+class QWidget;
+
+namespace toolkit {
+
+enum class Icon { None, Information, Critical };
+enum class Buttons { Ok, YesNo };
+enum class Answer { Ok, Yes, No };
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    virtual Answer messageBox(const QString& text, const QString& title, Icon icon,
+                              Buttons buttons = Buttons::Ok) = 0;
+    // Application-modal; the real one returns when the window has closed.
+    virtual void showModal(QWidget& window) = 0;
+    // Ends the program at once: no window's closing handler runs.
+    virtual void endNow(int exitCode) = 0;
+    virtual void beep() = 0;
+
+    virtual QDate today() = 0;
+    virtual QTime now() = 0;
+    // Seconds since local midnight in single precision: the pause clock of the splash.
+    virtual float secondsSinceMidnight() = 0;
+
+    // True when another copy of `program` runs for this user. The first call claims the
+    // program's lock for the rest of this process.
+    virtual bool previousInstance(const QString& program) = 0;
+    // Hands the address to the user's web browser in the background; failures are ignored.
+    virtual void startCommand(const QString& address) = 0;
+    // Queues Home and Shift+End; they act on whatever box has the focus when processed.
+    virtual void selectWholeText() = 0;
+    // Where the platform keeps its system libraries.
+    virtual QString systemDirectory() = 0;
+};
+
+Shell& shell();
+// Installs `replacement` (not owned); nullptr brings back the real shell.
+void setShell(Shell* replacement);
+
+// The real services.
+class DesktopShell : public Shell {
+public:
+    Answer messageBox(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
+    void showModal(QWidget& window) override;
+    void endNow(int exitCode) override;
+    void beep() override;
+    QDate today() override;
+    QTime now() override;
+    float secondsSinceMidnight() override;
+    bool previousInstance(const QString& program) override;
+    void startCommand(const QString& address) override;
+    void selectWholeText() override;
+    QString systemDirectory() override;
+};
+
+// Posts Home and Shift+End to the event queue, for the focus widget at delivery time.
+void queueSelectWholeText();
+
+// Processes pending events, then returns.
+void letEventsRun();
+
+}  // namespace toolkit

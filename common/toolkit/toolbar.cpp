@@ -1,0 +1,75 @@
+#include "common/toolkit/toolbar.h"
+
+#include <QBitmap>
+
+namespace toolkit {
+namespace {
+
+constexpr int kButtonWidth = 39;
+constexpr int kButtonHeight = 36;
+constexpr int kSeparatorWidth = 8;
+constexpr int kMargin = 2;
+
+}  // namespace
+
+void ImageList::add(const QString& key, const QPixmap& picture, const QColor& mask) {
+    QPixmap masked = picture;
+    masked.setMask(picture.createMaskFromColor(mask, Qt::MaskInColor));
+    pictures_.append(masked);
+    keys_.append(key);
+}
+
+QPixmap ImageList::picture(int index) const {
+    return index >= 1 && index <= count() ? pictures_.at(index - 1) : QPixmap();
+}
+
+QString ImageList::key(int index) const {
+    return index >= 1 && index <= count() ? keys_.at(index - 1) : QString();
+}
+
+ToolbarButton::ToolbarButton(QWidget* parent, const ImageList& images, QString key, int image)
+    : QToolButton(parent), images_(images), key_(std::move(key)), image_(0) {
+    setIconSize(QSize(32, 32));
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setImage(image);
+}
+
+void ToolbarButton::setImage(int image) {
+    image_ = image;
+    setIcon(QIcon(images_.picture(image)));
+}
+
+Toolbar::Toolbar(QWidget* parent, const ImageList& images) : QWidget(parent), images_(images) {}
+
+ToolbarButton* Toolbar::addButton(const QString& key, int image, const QString& tooltip, Style style) {
+    auto* button = new ToolbarButton(this, images_, key, image);
+    button->setObjectName(QStringLiteral("Toolbar1.Buttons(%1)").arg(buttons_.size() + 1));
+    button->setToolTip(tooltip);
+    if (style == Style::Separator) {
+        button->setEnabled(false);
+        button->setAutoRaise(true);
+        button->setProperty("separator", true);
+    }
+    button->setCheckable(style == Style::Check);
+    connect(button, &QToolButton::clicked, this, [this, button] { emit buttonClick(button); });
+    buttons_.append(button);
+    arrange();
+    return button;
+}
+
+ToolbarButton* Toolbar::button(int index) const {
+    return index >= 1 && index <= count() ? buttons_.at(index - 1) : nullptr;
+}
+
+void Toolbar::arrange() {
+    int x = kMargin;
+    for (ToolbarButton* button : buttons_) {
+        if (button->isHidden()) continue;
+        const int width = button->property("separator").toBool() ? kSeparatorWidth : kButtonWidth;
+        button->setGeometry(x, kMargin, width, kButtonHeight);
+        x += width;
+    }
+}
+
+}  // namespace toolkit

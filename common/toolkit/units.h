@@ -1,0 +1,42 @@
+#pragma once
+// Twips, colour references and system colours, in the one place that converts them.
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace toolkit {
+
+inline constexpr int kTwipsPerPixel = 15;  // 1440 twips an inch at 96 dpi
+
+int px(int twips);                                        // nearest pixel
+QRect twipsRect(int left, int top, int width, int height);
+
+// Colour references are 0x00BBGGRR: red in the lowest byte.
+using ColorRef = std::uint32_t;
+QColor colorFromRef(ColorRef ref);
+ColorRef refFromColor(const QColor& color);
+
+// The system colours the windows name by index.
+enum SystemColor { COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWTEXT = 8, COLOR_CAPTIONTEXT = 9 };
+QColor systemColor(SystemColor index);
+
+QFont font(const QString& family, double points, bool bold);
+
+// Position and size in twips within the parent.
+void place(QWidget* widget, int left, int top, int width, int height);
+// Position in twips; the widget takes the size of its contents (auto-size).
+void placeAutoSized(QWidget* widget, int left, int top);
+
+void setBackColor(QWidget* widget, ColorRef ref);
+void setForeColor(QWidget* widget, ColorRef ref);
+// No background of its own: the parent shows through.
+void setTransparent(QWidget* widget);
+ColorRef backColor(const QWidget* widget);
+ColorRef foreColor(const QWidget* widget);
+
+}  // namespace toolkit

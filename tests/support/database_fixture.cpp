@@ -1,0 +1,60 @@
+#include "tests/support/database_fixture.h"
+
+#include "common/data/connection.h"
+#include "common/data/database_file.h"
+#include "common/data/recordset.h"
+#include "common/registry/registry.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testing_support {
+
+DatabaseFixture::DatabaseFixture() : settings_(settings::kDeliveredDatabasePassword) {
+    if (const char* home = std::getenv("XDG_CONFIG_HOME")) savedConfigHome_ = home;
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    settings::InstallSettings::writeDeliveredIfMissing(folder());
+    data::createDatabaseFile(database(), settings_.databasePassword());
+    const registry::Registry store(registryFile());
+    for (const char* source : {"reminder", "personal"}) {
+        const registry::Key key = store.createKey(std::string("SOFTWARE\\ODBC\\ODBC.INI\\") + source);
+        key.setValue("DBQ", registry::Value::text(database().string()));
+        key.setValue("Driver", registry::Value::text("/usr/lib/odbcjt32.dll"));
+    }
+}
+
+DatabaseFixture::~DatabaseFixture() {
+    if (savedConfigHome_) {
+        ::setenv("XDG_CONFIG_HOME", savedConfigHome_->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+std::filesystem::path DatabaseFixture::registryFile() const {
+    return dir_ / "config" / "quillory" / "registry.reg";
+}
+
+void DatabaseFixture::addContact(const std::string& table, const Contact& c) const {
+    data::Connection connection(registryFile());
+    connection.open(settings_.connectionString("reminder"));
+    data::Recordset rs;
+    rs.open("Select * from " + table, connection);
+    rs.addNew();
+    const data::Value values[] = {data::Value(c.recNo), c.name, c.dob, c.age, c.sex, c.phone, c.mobile,
+                                  c.address, c.city, c.country, c.email, c.webpage, c.category};
+    for (int i = 0; i < 13; ++i) rs.setField(i, values[i]);
+    rs.update();
+}
+
+void DatabaseFixture::runSql(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int exec = rc == SQLITE_OK ? sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) : rc;
+    sqlite3_close(db);
+    if (exec != SQLITE_OK) throw std::runtime_error("sql failed: " + sql);
+}
+
+}  // namespace testing_support

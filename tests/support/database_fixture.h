@@ -1,0 +1,50 @@
+#pragma once
+// A program folder in a temp folder: a delivered address.mdb, the settings file, and the
+// two data sources registered in a registry file of its own (XDG_CONFIG_HOME points at it
+// for the fixture's lifetime), so that the programs' default lookups find this database.
+
+#include "common/settings/install_settings.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace testing_support {
+
+struct Contact {
+    long long recNo;
+    std::string name;
+    std::string dob;  // "YYYY-MM-DD"
+    std::string age = "30";
+    std::string sex = "MALE";
+    std::string phone = "0123-456";
+    std::string mobile = "98765";
+    std::string address = "1 MAIN STREET";
+    std::string city = "PUNE";
+    std::string country = "INDIA";
+    std::string email = "someone@example.com";
+    std::string webpage = "No Webpage";
+    std::string category = "Mr.";
+};
+
+class DatabaseFixture {
+public:
+    DatabaseFixture();
+    ~DatabaseFixture();
+
+    const std::filesystem::path& folder() const { return dir_.path(); }
+    std::filesystem::path database() const { return dir_ / "address.mdb"; }
+    std::filesystem::path registryFile() const;
+    const settings::InstallSettings& settings() const { return settings_; }
+
+    void addContact(const std::string& table, const Contact& contact) const;
+    void runSql(const std::string& sql) const;  // straight on the file, for broken set-ups
+
+private:
+    TempDir dir_;
+    settings::InstallSettings settings_;
+    std::optional<std::string> savedConfigHome_;
+};
+
+}  // namespace testing_support

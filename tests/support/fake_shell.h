@@ -1,0 +1,72 @@
+#pragma once
+// A scripted desktop for window tests: records every message box and returns planned
+// answers, records beeps, ends, started commands and modal windows, and has a settable
+// clock. Installed for its lifetime.
+
+#include "common/toolkit/shell.h"
+
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTime>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace testing_support {
+
+struct MessageRecord {
+    QString text;
+    QString title;
+    toolkit::Icon icon;
+    toolkit::Buttons buttons;
+};
+
+class FakeShell : public toolkit::Shell {
+public:
+    FakeShell();
+    ~FakeShell() override;
+
+    toolkit::Answer messageBox(const QString& text, const QString& title, toolkit::Icon icon,
+                               toolkit::Buttons buttons) override;
+    void showModal(QWidget& window) override;
+    void endNow(int exitCode) override;
+    void beep() override { ++beeps; }
+    QDate today() override { return todayDate; }
+    QTime now() override { return nowTime; }
+    float secondsSinceMidnight() override;
+    bool previousInstance(const QString& program) override { return running.contains(program); }
+    void startCommand(const QString& address) override { started.push_back(address); }
+    void selectWholeText() override;
+    QString systemDirectory() override { return QStringLiteral("/usr/lib"); }
+
+    // Planned answers, used in order; with none left a box answers Ok (or No for Yes/No).
+    std::deque<toolkit::Answer> answers;
+    std::vector<MessageRecord> boxes;
+    // Runs when a box is shown, before it answers (a test's look at the window then).
+    std::function<void(const MessageRecord&)> onMessage;
+
+    int beeps = 0;
+    std::vector<int> ends;  // exit codes of endNow calls
+    std::vector<QString> started;
+    QList<QPointer<QWidget>> modals;
+    int selections = 0;
+
+    QDate todayDate{2026, 12, 22};
+    QTime nowTime{12, 0, 0};
+    // The pause clock: each reading returns the next value; past the end, the last one
+    // plus one step per reading.
+    std::vector<float> clockReadings;
+    float clockStep = 0.0039f;
+    QSet<QString> running;
+
+private:
+    std::size_t clockIndex_ = 0;
+    float lastReading_ = 43200.0f;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,63 @@
+#include "common/toolkit/clock_text.h"
+#include "common/toolkit/shell.h"
+#include "common/toolkit/toolbar.h"
+#include "common/toolkit/units.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(Units, ColourReferencesHoldRedInTheLowestByte) {
+    EXPECT_EQ(toolkit::colorFromRef(0x694525), QColor(37, 69, 105));
+    EXPECT_EQ(toolkit::colorFromRef(0x404000), QColor(0, 64, 64));
+    EXPECT_EQ(toolkit::refFromColor(QColor(37, 69, 105)), 0x694525u);
+    EXPECT_EQ(toolkit::twipsRect(25, 620, 7335, 3540), QRect(2, 41, 489, 236));
+}
+
+TEST(ClockText, DatePatterns) {
+    const QDate date(1985, 11, 7);
+    const QString sep = toolkit::dateSeparator();
+    EXPECT_EQ(toolkit::dateText(date, toolkit::DatePattern::DayMonthYear), "07" + sep + "11" + sep + "1985");
+    EXPECT_EQ(toolkit::dateText(date, toolkit::DatePattern::MonthDayYear), "11" + sep + "07" + sep + "1985");
+    EXPECT_EQ(toolkit::dateText(date, toolkit::DatePattern::Year), "1985");
+    EXPECT_FALSE(toolkit::timeText(QTime(9, 5, 7)).isEmpty());
+    EXPECT_TRUE(toolkit::timeText(QTime(9, 5, 7)).contains("05"));
+}
+
+TEST(SelectWholeText, ActsOnTheBoxFocusedWhenProcessed) {
+    QWidget window;
+    auto* first = new QLineEdit("first", &window);
+    auto* second = new QLineEdit("second", &window);
+    second->move(0, 40);
+    window.show();
+    window.activateWindow();
+    first->setFocus();
+    QTest::qWait(20);
+    toolkit::queueSelectWholeText();
+    second->setFocus();  // the focus moves before the keystrokes are processed
+    QTest::qWait(20);
+    EXPECT_EQ(second->selectedText(), "second");
+    EXPECT_EQ(first->selectedText(), "");
+}
+
+TEST(Toolbar, ButtonsAreNumberedFromOneAndDisabledOnesRaiseNoClick) {
+    toolkit::ImageList images;
+    QPixmap picture(32, 32);
+    picture.fill(Qt::red);
+    images.add("add", picture, QColor(0xC0, 0xC0, 0xC0));
+    toolkit::Toolbar bar(nullptr, images);
+    bar.addButton("add", 1, "Add", toolkit::Toolbar::Style::Push);
+    bar.addButton("time", 1, "Time", toolkit::Toolbar::Style::Check)->setChecked(true);
+    QSignalSpy clicks(&bar, &toolkit::Toolbar::buttonClick);
+    bar.show();
+
+    bar.button(2)->click();
+    EXPECT_FALSE(bar.button(2)->pressed());
+    bar.button(1)->setEnabled(false);
+    bar.button(1)->click();
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(bar.button(1)->key(), "add");
+    EXPECT_EQ(bar.button(3), nullptr);
+}
