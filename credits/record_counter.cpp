@@ -1,0 +1,36 @@
+#include "credits/record_counter.h"
+
+#include "common/data/connection.h"
+#include "common/data/recordset.h"
+#include "common/toolkit/shell.h"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace credits {
+
+void RecordCounter::count11() {
+    const bool isPublic = recordsWindow_.windowTitle() == QLatin1String("Public Quillory !");
+    data::Connection connection;
+    data::Recordset records;
+    connection.open(settings_.connectionString(isPublic ? "reminder" : "personal"));
+    records.open(isPublic ? "Select * from reminder" : "Select * from personal", connection);
+    long long count = 0;
+    while (!records.eof()) {
+        ++count;
+        records.moveNext();
+    }
+    Label15_.setText(QString::number(count));
+}
+
+void RecordCounter::msgbox1() {
+    toolkit::shell().messageBox(QStringLiteral("Total Records :: ") + Label15_.text(),
+                                recordsWindow_.windowTitle(), toolkit::Icon::Information);
+}
+
+void RecordCounter::count1() {
+    count11();
+    msgbox1();
+}
+
+}  // namespace credits

@@ -1,0 +1,194 @@
+#pragma once
+// The records window: the program's main window once the splash has gone. It shows one
+// contact at a time from the table of the current mode and holds the program's one
+// long-lived connection and cursor. Other windows read its shared state from its controls:
+//
+//   Label45   mode flag: "10" public (table reminder), "11" personal (table personal)
+//   Label15   record count, decimal text; kept by the record counter, +1 on an added
+//             record, -1 on a deletion
+//   Label17   entry kind: "an" adding, "md" modifying (keeps its last value)
+//   Frame5    display frame (browse state), label32(0..9), t1, t2, Label2 show the row
+//   Frame1    entry frame (add and modify states), one entry box per column
+//   Frame2    action buttons Command5..Command10, Command12
+//   Frame3    navigation buttons Command1..Command4 and the three hidden labels
+//   Toolbar1  buttons 1 add, 2 sav, 3 del, 5 login/chpass (by image), 7 time (check), 8 hidden
+//   Frame4    the clock inside the toolbar: Label18 date, Label19 time, ticked by Timer1
+
+#include "common/settings/install_settings.h"
+#include "common/toolkit/toolbar.h"
+#include "common/toolkit/units.h"
+#include "credits/record_counter.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace data {
+class Connection;
+class Recordset;
+}  // namespace data
+
+namespace toolkit {
+class MultiLineBox;
+class ShortcutGuard;
+}  // namespace toolkit
+
+namespace records {
+
+inline constexpr toolkit::ColorRef kPublicColor = 0x404000;
+inline constexpr toolkit::ColorRef kPersonalColor = 0x694525;
+
+class form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit form1(const settings::InstallSettings& settings, QWidget* parent = nullptr);
+    ~form1() override;
+
+    // Shows the window, running its Load first when it is not loaded yet. Returns false when
+    // Load ended the program instead.
+    bool showWindow();
+    // Opens the table of the current mode and shows its first row; runs again at every
+    // switch of mode.
+    void Load();
+
+    void movefields();
+    void clearfield();
+    void noclose();
+    void close1();
+
+    data::Recordset& recordset() { return *rs_; }
+
+    // Controls, named as designed.
+    toolkit::Toolbar* Toolbar1;
+    QGroupBox* Frame4;
+    QLabel* Label18;
+    QLabel* Label19;
+    QGroupBox* Frame1;
+    QGroupBox* Frame2;
+    QGroupBox* Frame3;
+    QGroupBox* Frame5;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+    QPushButton* Command4;
+    QPushButton* Command5;
+    QPushButton* Command6;
+    QPushButton* Command7;
+    QPushButton* Command8;
+    QPushButton* Command9;
+    QPushButton* Command10;
+    QPushButton* Command11;
+    QPushButton* Command12;
+    QLabel* Label45;
+    QLabel* Label15;
+    QLabel* Label17;
+    std::array<QLabel*, 26> Label1{};
+    std::array<QLabel*, 10> label32{};
+    toolkit::MultiLineBox* t1;
+    toolkit::MultiLineBox* t2;
+    QLabel* Label2;
+    QLineEdit* rec1;
+    QComboBox* cat1;
+    QLineEdit* tnam;
+    QComboBox* cmbdd;
+    QComboBox* cmbmm;
+    QLineEdit* txtyr;
+    QLineEdit* tage;
+    QLineEdit* cmbsex;
+    QLineEdit* tph;
+    QLineEdit* mob1;
+    toolkit::MultiLineBox* tadd1;
+    QLineEdit* tcty;
+    QLineEdit* tcry;
+    toolkit::MultiLineBox* tem1;
+    toolkit::MultiLineBox* web1;
+    QTimer* Timer1;
+
+    QMenu* rec;
+    QAction* addn;
+    QAction* edt;
+    QAction* del;
+    QAction* fnd;
+    QAction* login;
+    QAction* exit;
+    QMenu* nav;
+    QAction* mfirst;
+    QAction* mpre;
+    QAction* mnext;
+    QAction* mlast;
+    QMenu* rem;
+    QAction* vtrem;
+    QAction* chpass;
+    QAction* cred;
+
+    toolkit::ImageList ImageList1;
+
+    // Windows that Exit unloads before this one, when they are loaded.
+    QPointer<QWidget> form6;
+    QPointer<QWidget> form4;
+    QPointer<QWidget> Form2;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // QueryUnload
+
+private:
+    void buildImageList();
+    void buildToolbar(QWidget* client);
+    void buildActionButtons(QWidget* client);
+    void buildNavigationFrame(QWidget* client);
+    void buildDisplayFrame(QWidget* client);
+    void buildEntryFrame(QWidget* client);
+    void buildMenus();
+    void wireEvents();
+
+    void openModeTable();
+    void reportLoadFailure(long long number);
+    void endProgram(const QString& message);
+    void startClock();
+    void fillDateLists();
+    void setDisplayColor(toolkit::ColorRef color);
+
+    void Toolbar1_ButtonClick(toolkit::ToolbarButton* button);
+    void Timer1_Timer();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click();
+    void Command11_Click();
+    void Command12_Click();
+    void Label2_Click();
+    void login_Click();
+    void vtrem_Click();
+    void chpass_Click();
+    void cred_Click();
+    void Exit();
+
+    const settings::InstallSettings& settings_;
+    std::unique_ptr<data::Connection> cn_;
+    std::unique_ptr<data::Recordset> rs_;
+    std::unique_ptr<credits::RecordCounter> counter_;
+    toolkit::ShortcutGuard* shortcuts_ = nullptr;
+    bool loaded_ = false;
+    bool ended_ = false;
+    bool exiting_ = false;
+};
+
+}  // namespace records
