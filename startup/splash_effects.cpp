@@ -29,18 +29,20 @@ QString percentLabel(double value) {
 
 }  // namespace
 
+void tintWithMaskPen(QImage& image, toolkit::ColorRef tint) {
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    painter.fillRect(image.rect(), toolkit::colorFromRef(tint == 0 ? kDefaultTint : tint));
+}
+
 void CaptureBackdrop(toolkit::Surface& window, toolkit::ColorRef tint) {
-    if (tint == 0) tint = kDefaultTint;
     window.hide();
     toolkit::letEventsRun();
     const QImage backdrop = screenUnder(window);
     if (!backdrop.isNull()) window.setPicture(backdrop.convertToFormat(QImage::Format_RGB32));
     window.show();
     window.activateWindow();
-    QPainter painter(&window.image());
-    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    painter.fillRect(window.image().rect(), toolkit::colorFromRef(tint));
-    painter.end();
+    tintWithMaskPen(window.image(), tint);
     window.update();
 }
 

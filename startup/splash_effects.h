@@ -4,6 +4,8 @@
 
 #include "common/toolkit/units.h"
 
+#include <QImage>
+
 namespace toolkit {
 class Surface;
 }
@@ -16,6 +18,8 @@ inline constexpr toolkit::ColorRef kDefaultTint = 0xC80000;  // blue 200
 // (white keeps it as it is; 0 means the default tint), and shows the window. Every step
 // that fails is skipped.
 void CaptureBackdrop(toolkit::Surface& window, toolkit::ColorRef tint);
+// The mask pen over the whole image: each pixel keeps only the colour bits of the tint.
+void tintWithMaskPen(QImage& image, toolkit::ColorRef tint);
 
 // Draws the bar for `value` per cent from scratch: the label "###%" centred, then the left
 // `value` hundredths of the box inverted with the not-xor pen.

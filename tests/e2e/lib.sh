@@ -1,0 +1,61 @@
+# Shared by the end-to-end scripts: a virtual X server, a temporary HOME, and a program
+# folder copied from the build (so that the data sources must follow a moved folder).
+#   BIN    the build's program folder         TOOLS  the build's test tools
+set -eu
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+    done
+}
+
+start_x() {
+    need Xvfb xdotool
+    work=$(mktemp -d)
+    trap 'stop_all' EXIT
+    export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+    unset XDG_CONFIG_HOME WAYLAND_DISPLAY
+    mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+    # a backdrop for the splash to copy
+    xsetroot -solid '#3060a0' 2>/dev/null || true
+}
+
+stop_all() {
+    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+
+# A program folder with the delivered files and COUNT public contacts.
+make_program_folder() {
+    prog="$work/program folder"
+    mkdir -p "$prog"
+    cp "$BIN/Quillory" "$BIN/quillory-db" "$prog/"
+    "$prog/quillory-db" create "$prog" >/dev/null
+    [ "${1:-0}" -gt 0 ] && "$TOOLS/seed-contacts" "$prog/address.mdb" reminder "$1"
+    return 0
+}
+
+# Waits for a window whose title is exactly $1; prints its id.
+wait_window() {
+    timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+# Waits for process $1 to end; fails after $2 seconds. Prints its exit code.
+wait_exit() {
+    for _ in $(seq $(( ${2:-10} * 10 ))); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            code=0; wait "$1" || code=$?; echo "$code"; return 0
+        fi
+        sleep 0.1
+    done
+    fail "process $1 did not end"
+}

@@ -1,0 +1,144 @@
+#include "tests/records/records_fixture.h"
+
+#include "common/toolkit/clock_text.h"
+#include "common/toolkit/multi_line_box.h"
+#include "common/toolkit/system_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace records_test;
+
+namespace {
+
+struct StartedWindow : RecordsWindow {
+    StartedWindow() {
+        db.addContact("reminder", asha());
+        db.addContact("reminder", ravi());
+        start();
+        window->activateWindow();
+        QTest::qWait(20);
+    }
+    records::form1& w() { return *window; }
+};
+
+}  // namespace
+
+TEST(RecordsWindow, LayoutAsDesigned) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    EXPECT_EQ(w.centralWidget()->size(), QSize(591, 332));
+    EXPECT_EQ(w.Frame2->geometry(), QRect(491, 41, 97, 287));
+    EXPECT_EQ(w.Command5->text(), "&Add New");
+    EXPECT_EQ(w.Command10->toolTip(), "Exit");
+    EXPECT_FALSE(w.Command8->isEnabled());
+    EXPECT_FALSE(w.Command9->isEnabled());
+    EXPECT_FALSE(w.rec1->isEnabled());
+    EXPECT_EQ(w.Label1[22]->text(), "Country");
+    EXPECT_EQ(w.Label1[10]->text(), "City") << "the entry frame repeats the captions";
+    EXPECT_EQ(w.Toolbar1->count(), 8);
+    EXPECT_FALSE(w.Toolbar1->button(2)->isEnabled());
+    EXPECT_TRUE(w.Toolbar1->button(7)->pressed());
+    EXPECT_TRUE(w.Toolbar1->button(8)->isHidden());
+    EXPECT_EQ(w.exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(w.login->text(), "L&ogin To Personal Mode");
+    EXPECT_FALSE(w.Label45->isVisible());
+    for (int i = 1; i <= 6; ++i) EXPECT_FALSE(w.ImageList1.picture(i).isNull()) << i;
+}
+
+TEST(RecordsWindow, ClockButtonHidesAndBringsBackTheClock) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    toolkit::ToolbarButton* clock = w.Toolbar1->button(7);
+
+    clock->click();  // released
+    EXPECT_FALSE(w.Frame4->isVisible());
+    EXPECT_EQ(w.Label18->text(), "DATE");
+    EXPECT_EQ(w.Label19->text(), "TIME");
+    EXPECT_FALSE(w.Timer1->isActive());
+
+    w.Toolbar1->button(3)->click();  // any toolbar click re-applies the clock button's state
+    EXPECT_FALSE(w.Frame4->isVisible());
+
+    s.shell.todayDate = QDate(2027, 1, 2);
+    s.shell.nowTime = QTime(8, 9, 10);
+    clock->click();  // pressed again
+    EXPECT_TRUE(w.Frame4->isVisible());
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Label18->text(), toolkit::dateText(QDate(2027, 1, 2), toolkit::DatePattern::DayMonthYear));
+    EXPECT_EQ(w.Label19->text(), toolkit::timeText(QTime(8, 9, 10)));
+}
+
+TEST(RecordsWindow, ClockTicksTheTime) {
+    StartedWindow s;
+    s.shell.nowTime = QTime(23, 59, 58);
+    QTest::qWait(500);
+    EXPECT_EQ(s.w().Label19->text(), toolkit::timeText(QTime(23, 59, 58)));
+}
+
+TEST(RecordsWindow, ExitEndsTheProgram) {
+    StartedWindow s;
+    s.w().Command10->click();
+    EXPECT_FALSE(s.w().isVisible());
+}
+
+TEST(RecordsWindow, CloseBoxEndsTheProgramUnlessCloseIsTakenAway) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    w.noclose();
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    w.close1();
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(RecordsWindow, CtrlXInABoxIsExitNotCut) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    w.t2->setFocus();
+    w.t2->selectAll();
+    QTest::qWait(20);
+    QTest::keyClick(w.t2, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(w.t2->text(), "1 MAIN STREET");
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(RecordsWindow, MenuItemsActOnlyWhileTheirButtonIsEnabled) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    w.Command10->setEnabled(false);  // as in an entry state
+    w.exit->trigger();
+    EXPECT_TRUE(w.isVisible());
+    w.Command10->setEnabled(true);
+    w.exit->trigger();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(RecordCounter, TotalRecordsShowsTheCountInTheWindowsTitle) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    s.db.addContact("reminder", mohan());  // stored behind the window's back: a new count sees it
+    w.Command11->click();
+    ASSERT_EQ(s.shell.boxes.size(), 1u);
+    EXPECT_EQ(s.shell.boxes[0].text, "Total Records :: 3");
+    EXPECT_EQ(s.shell.boxes[0].title, "Public Quillory !");
+    EXPECT_EQ(s.shell.boxes[0].icon, toolkit::Icon::Information);
+    EXPECT_EQ(w.Label15->text(), "3");
+}
+
+TEST(RecordCounter, AFailedCountKeepsTheLastCountAndTheWindow) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    s.db.runSql("DROP TABLE reminder");
+    w.Command11->click();
+    EXPECT_TRUE(s.shell.boxes.empty());
+    EXPECT_EQ(w.Label15->text(), "2");
+    EXPECT_TRUE(w.isVisible());
+}

@@ -1,0 +1,136 @@
+#include "startup/form5.h"
+#include "startup/splash_effects.h"
+#include "tests/support/fake_shell.h"
+#include "tests/support/temp_dir.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using testing_support::FakeShell;
+using testing_support::TempDir;
+
+namespace {
+
+const std::string kReminderKey = "SOFTWARE\\ODBC\\ODBC.INI\\reminder";
+
+struct Splash {
+    TempDir dir;
+    FakeShell shell;
+    int recordsShown = 0;
+    std::unique_ptr<startup::Form5> form;
+
+    explicit Splash(const QString& folder = "/opt/quillory") { make(folder); }
+    void make(const QString& folder) {
+        form = std::make_unique<startup::Form5>(folder, registry::Registry(dir / "registry.reg"), [this] {
+            ++recordsShown;
+            return true;
+        });
+    }
+    registry::Registry store() const { return registry::Registry(dir / "registry.reg"); }
+};
+
+QRgb pixel(toolkit::Surface& box, int x, int y) { return box.image().pixel(x, y); }
+
+}  // namespace
+
+TEST(Splash, SecondCopyIsRefusedAfterRegisteringAndShowsNoRecordsWindow) {
+    Splash s;
+    s.shell.running.insert("Quillory");
+    EXPECT_FALSE(s.form->Load());
+    ASSERT_EQ(s.shell.boxes.size(), 1u);
+    EXPECT_EQ(s.shell.boxes[0].text, "Application is Already Running !");
+    EXPECT_EQ(s.shell.boxes[0].title, "Error !");
+    EXPECT_EQ(s.shell.boxes[0].icon, toolkit::Icon::Critical);
+    EXPECT_EQ(s.recordsShown, 0);
+    EXPECT_FALSE(s.form->isVisible());
+    EXPECT_EQ(s.store().readText(kReminderKey, "DBQ"), "/opt/quillory/address.mdb");
+}
+
+TEST(Splash, StartUpRegistersRunsTheBarAndShowsTheRecordsWindow) {
+    Splash s;
+    EXPECT_TRUE(s.form->Load());
+    EXPECT_TRUE(s.shell.boxes.empty());
+    EXPECT_EQ(s.recordsShown, 1);
+    EXPECT_FALSE(s.form->isVisible()) << "the splash unloads itself";
+    EXPECT_EQ(s.form->Label1->text(), "/usr/lib");
+    EXPECT_EQ(s.store().readText(kReminderKey, "Driver"), "/usr/lib/odbcjt32.dll");
+    const QRgb right = pixel(*s.form->Picture1, s.form->Picture1->width() - 2, 1);
+    EXPECT_EQ(QColor(right), QColor(~s.form->Picture1->background().rgb() | 0xFF000000)) << "100 %: all inverted";
+}
+
+TEST(Splash, DataSourcesFollowAMovedProgramFolder) {
+    Splash s("/first/place");
+    s.form->Load();
+    s.make("/second/place");
+    s.form->Load();
+    EXPECT_EQ(s.store().readText(kReminderKey, "DBQ"), "/second/place/address.mdb");
+    EXPECT_EQ(s.store().readText("SOFTWARE\\ODBC\\ODBC.INI\\personal", "DBQ"), "/second/place/address.mdb");
+}
+
+TEST(Splash, PauseWaitsForTheClockToMove) {
+    Splash s;
+    s.shell.clockReadings = {100.0f, 100.0f, 100.0f, 100.0039f, 200.0f};
+    s.form->Pause(0.00001);
+    EXPECT_EQ(s.shell.secondsSinceMidnight(), 200.0f) << "returned at the first reading that moved on";
+}
+
+TEST(Splash, PauseEndsAcrossMidnight) {
+    Splash s;
+    s.shell.clockReadings = {86399.99f, 86399.995f, 0.01f, 5.0f};
+    s.form->Pause(0.015);
+    EXPECT_EQ(s.shell.secondsSinceMidnight(), 5.0f);
+}
+
+TEST(SplashEffects, ProgressBarAtZeroAndAtHundred) {
+    toolkit::Surface box;
+    box.resize(217, 17);
+    box.setBackground(Qt::white);
+    box.setForeground(Qt::black);
+    box.setFont(toolkit::font("Verdana", 9, true));
+
+    startup::DrawProgressBar(box, 0);
+    EXPECT_EQ(QColor(pixel(box, 1, 1)), QColor(Qt::white)) << "nothing inverted at 0";
+    EXPECT_EQ(QColor(pixel(box, 215, 1)), QColor(Qt::white));
+    const QImage zero = box.image().copy();
+
+    startup::DrawProgressBar(box, 100);
+    EXPECT_EQ(QColor(pixel(box, 1, 1)), QColor(Qt::black)) << "everything inverted at 100";
+    EXPECT_EQ(QColor(pixel(box, 215, 15)), QColor(Qt::black));
+    EXPECT_NE(box.image(), zero);
+
+    startup::DrawProgressBar(box, 50);  // drawn from scratch: the bar can shrink
+    EXPECT_EQ(QColor(pixel(box, 1, 1)), QColor(Qt::black));
+    EXPECT_EQ(QColor(pixel(box, 215, 1)), QColor(Qt::white));
+}
+
+TEST(SplashEffects, ProgressBarLabelIsCentredAndInvertedUnderTheBar) {
+    toolkit::Surface box;
+    box.resize(217, 17);
+    box.setBackground(Qt::white);
+    box.setForeground(Qt::black);
+    auto darkPixels = [&box] {
+        int dark = 0;
+        for (int x = 0; x < box.image().width(); ++x)
+            for (int y = 0; y < box.image().height(); ++y) dark += qGray(box.image().pixel(x, y)) < 128;
+        return dark;
+    };
+    startup::DrawProgressBar(box, 0);
+    const int percentSign = darkPixels();
+    EXPECT_GT(percentSign, 0) << "0 shows the per-cent sign alone";
+    startup::DrawProgressBar(box, 100);
+    const int inverted = darkPixels();
+    const int all = box.image().width() * box.image().height();
+    EXPECT_LT(inverted, all) << "the label shows light on the bar";
+    EXPECT_GT(all - inverted, percentSign) << "\"100%\" has more ink than \"%\"";
+}
+
+TEST(SplashEffects, MaskPenTint) {
+    QImage image(4, 1, QImage::Format_RGB32);
+    image.fill(QColor(10, 20, 250));
+    QImage untouched = image;
+    startup::tintWithMaskPen(untouched, 0xFFFFFF);
+    EXPECT_EQ(untouched, image) << "white keeps the screen as it is";
+    startup::tintWithMaskPen(image, 0);  // the default tint keeps only blue 200's bits
+    EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(0, 0, 250 & 200));
+}
