@@ -1,0 +1,371 @@
+#include "common/registry/registry.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+using registry::Key;
+using registry::REG_DWORD;
+using registry::REG_SZ;
+using registry::Registry;
+using registry::Value;
+using testing_support::TempDir;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+Value raw(std::uint32_t type, std::vector<std::uint8_t> data) { return Value{type, std::move(data)}; }
+
+class RegistryTest : public ::testing::Test {
+protected:
+    fs::path folder() const { return dir / "quillory"; }
+    fs::path file() const { return folder() / "registry.reg"; }
+
+    TempDir dir;
+    Registry reg{file()};
+};
+
+}  // namespace
+
+TEST(RegistryValue, TextKeepsItsZeroAndDwordIsLittleEndian) {
+    EXPECT_EQ(Value::text(""), raw(REG_SZ, {0}));
+    EXPECT_EQ(Value::text("Yes"), raw(REG_SZ, {'Y', 'e', 's', 0}));
+    EXPECT_EQ(Value::dword(2048), raw(REG_DWORD, {0x00, 0x08, 0x00, 0x00}));
+    EXPECT_EQ(Value::dword(-2), raw(REG_DWORD, {0xfe, 0xff, 0xff, 0xff}));
+}
+
+// Each value reads back byte for byte, also after later rewrites, and is stored in the
+// form another REGEDIT4 reader expects.
+TEST_F(RegistryTest, ValuesRoundTripExactly) {
+    struct Case {
+        std::string name;
+        Value value;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"FIL", Value::text("MS Access;"), R"("FIL"="MS Access;")"},
+        {"UID", Value::text(""), R"("UID"="")"},
+        {"", Value::text(""), R"(@="")"},
+        {"Quoted", Value::text(R"(say "hi" C:\dir\)"), R"("Quoted"="say \"hi\" C:\\dir\\")"},
+        {"Utf8", Value::text("Zoë Ørsted 日本"), R"("Utf8"="Zoë Ørsted 日本")"},
+        {R"(Na"me\x)", Value::dword(1), R"("Na\"me\\x"=dword:00000001)"},
+        {"DriverId", Value::dword(25), R"("DriverId"=dword:00000019)"},
+        {"Minus", Value::dword(-1), R"("Minus"=dword:ffffffff)"},
+        {"Min", Value::dword(INT_MIN), R"("Min"=dword:80000000)"},
+        {"NoZero", raw(REG_SZ, {'a', 'b'}), R"("NoZero"=hex(1):61,62)"},
+        {"TwoZeros", raw(REG_SZ, {'a', 0, 0}), R"("TwoZeros"=hex(1):61,00,00)"},
+        {"ZeroInside", raw(REG_SZ, {'a', 0, 'b', 0}), R"("ZeroInside"=hex(1):61,00,62,00)"},
+        {"NoBytes", raw(REG_SZ, {}), R"("NoBytes"=hex(1):)"},
+        {"NewLine", Value::text("a\nb"), R"("NewLine"=hex(1):61,0a,62,00)"},
+        {"Binary", raw(3, {0x00, 0xff}), R"("Binary"=hex:00,ff)"},
+        {"Expand", raw(2, {'%', 0}), R"("Expand"=hex(2):25,00)"},
+        {"ShortDword", raw(REG_DWORD, {1, 2}), R"("ShortDword"=hex(4):01,02)"},
+        {"Qword", raw(11, {1, 0, 0, 0, 0, 0, 0, 0x80}), R"("Qword"=hex(b):01,00,00,00,00,00,00,80)"},
+    };
+    const Key key = reg.createKey("SOFTWARE\\Quillory");
+    for (const Case& c : cases) key.setValue(c.name, c.value);
+
+    const std::string text = readFile(file());
+    const Registry again(file());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(again.openKey("SOFTWARE\\Quillory")->value(c.name), c.value);
+        EXPECT_NE(text.find("\n" + c.line + "\n"), std::string::npos);
+    }
+}
+
+TEST_F(RegistryTest, ReadTextGivesTheTextWithoutItsZero) {
+    const Key key = reg.createKey("K");
+    key.setValue("Text", Value::text("Yes"));
+    key.setValue("Empty", Value::text(""));
+    key.setValue("Number", Value::dword(5));
+    EXPECT_EQ(reg.readText("K", "Text"), "Yes");
+    EXPECT_EQ(reg.readText("K", "Empty"), "");
+    EXPECT_EQ(reg.readText("K", "Number"), std::nullopt);
+    EXPECT_EQ(reg.readText("K", "Missing"), std::nullopt);
+    EXPECT_EQ(reg.readText("Missing", "Text"), std::nullopt);
+}
+
+// Values and keys the program never writes stay as they were, in their place.
+TEST_F(RegistryTest, HandWrittenFileSurvivesARewrite) {
+    const std::string before =
+        "REGEDIT4\n\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\ODBC\\ODBC.INI\\reminder]\n"
+        "\"Description\"=\"Contacts, kept by hand\"\n"
+        "\"DBQ\"=\"/old/address.mdb\"\n"
+        "\"Blob\"=hex:de,ad\n"
+        "\"Expand\"=hex(2):25,00\n\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Other\\Program]\n"
+        "@=\"x\"\n"
+        "\"Setting\"=dword:00000007\n\n";
+    writeFile(file(), before);
+
+    const Key key = reg.createKey("SOFTWARE\\ODBC\\ODBC.INI\\reminder");
+    key.setValue("DBQ", Value::text("/new/address.mdb"));
+    key.setValue("FIL", Value::text("MS Access;"));
+
+    std::string expected = before;
+    expected.replace(expected.find("/old/"), 5, "/new/");
+    expected.insert(expected.find("\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Other") + 1, "\"FIL\"=\"MS Access;\"\n");
+    EXPECT_EQ(readFile(file()), expected);
+}
+
+// What regedit itself writes: CRLF line ends, comments, hex lists wrapped with "\".
+TEST_F(RegistryTest, ReadsRegeditLayout) {
+    writeFile(file(),
+              "REGEDIT4\r\n\r\n; exported\r\n[HKEY_CURRENT_USER\\A]\r\n"
+              "\"Wrapped\"=hex:01,02,\\\r\n  03,04\r\n\"Text\"=\"t\"\r\n");
+    EXPECT_EQ(reg.openKey("A")->value("Wrapped"), raw(3, {1, 2, 3, 4}));
+    EXPECT_EQ(reg.readText("A", "Text"), "t");
+}
+
+TEST_F(RegistryTest, KeysAndNamesMatchWithoutCaseKeepingTheFirstSpelling) {
+    reg.createKey("Software\\Quillory").setValue("Name", Value::text("first"));
+    EXPECT_EQ(reg.readText("SOFTWARE\\QUILLORY", "NAME"), "first");
+
+    reg.openKey("software\\quillory")->setValue("nAmE", Value::text("second"));
+    reg.createKey("SOFTWARE\\QUILLORY\\Sub");
+    // Only ASCII letters fold.
+    reg.createKey("Software\\Quillory").setValue("Ä", Value::dword(1));
+    reg.createKey("Software\\Quillory").setValue("ä", Value::dword(2));
+
+    EXPECT_EQ(readFile(file()),
+              "REGEDIT4\n\n"
+              "[HKEY_CURRENT_USER\\Software]\n\n"
+              "[HKEY_CURRENT_USER\\Software\\Quillory]\n"
+              "\"Name\"=\"second\"\n"
+              "\"Ä\"=dword:00000001\n"
+              "\"ä\"=dword:00000002\n\n"
+              "[HKEY_CURRENT_USER\\Software\\Quillory\\Sub]\n\n");
+}
+
+// A key exists when it has a section or a descendant has one.
+TEST_F(RegistryTest, OpenKeyFindsOnlyKeysThatExist) {
+    EXPECT_EQ(reg.openKey("A"), std::nullopt);
+    EXPECT_FALSE(fs::exists(folder())) << "a read must not create anything";
+
+    writeFile(file(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\A\\BC\\D]\n");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", true},          {"A", true},          {"a\\bc", true},       {"A\\BC\\D", true},
+        {"A\\B", false},     {"A\\BC\\D\\E", false}, {"B", false},          {"A\\\\BC", false},
+        {"\\A", false},      {"A\\", false},
+    };
+    for (const auto& [path, exists] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(reg.openKey(path).has_value(), exists);
+    }
+}
+
+// A parent that exists through a descendant is not missing: it gets no section, and its
+// spelling in the file is the one new children take.
+TEST_F(RegistryTest, CreateKeyWritesASectionForEachMissingKey) {
+    const std::string before = "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\ODBC\\ODBC.INI\\personal]\n\n";
+    writeFile(file(), before);
+    reg.createKey("software\\odbc");
+    EXPECT_EQ(readFile(file()), before);
+
+    reg.createKey("software\\odbc\\odbc.ini\\reminder\\Engines\\Jet").setValue("Threads", Value::dword(3));
+    EXPECT_EQ(readFile(file()),
+              before +
+                  "[HKEY_CURRENT_USER\\SOFTWARE\\ODBC\\ODBC.INI\\reminder]\n\n"
+                  "[HKEY_CURRENT_USER\\SOFTWARE\\ODBC\\ODBC.INI\\reminder\\Engines]\n\n"
+                  "[HKEY_CURRENT_USER\\SOFTWARE\\ODBC\\ODBC.INI\\reminder\\Engines\\Jet]\n"
+                  "\"Threads\"=dword:00000003\n\n");
+    for (const char* key : {"SOFTWARE", "SOFTWARE\\ODBC\\ODBC.INI\\reminder\\Engines"}) {
+        EXPECT_TRUE(reg.openKey(key)) << key;
+    }
+}
+
+TEST_F(RegistryTest, SetValueMakesAKeyThatVanishedAgain) {
+    const Key key = reg.createKey("A\\B");
+    writeFile(file(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Other]\n");
+
+    key.setValue("v", Value::dword(1));
+    EXPECT_EQ(reg.openKey("A\\B")->value("v"), Value::dword(1));
+    EXPECT_TRUE(reg.openKey("Other"));
+}
+
+// Each process rewrites the whole file for every value: without the lock and the
+// re-read, one would write back a copy that lacks the other's latest values.
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepEveryValue) {
+    constexpr int kProcesses = 2;
+    constexpr int kValues = 100;
+    reg.createKey("Shared");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char byte;
+            (void)::read(go[0], &byte, 1);  // returns when the parent closes its end
+            try {
+                const Registry mine(file());
+                for (int i = 0; i < kValues; ++i) {
+                    mine.createKey("Shared").setValue("p" + std::to_string(p) + "-" + std::to_string(i),
+                                                      Value::dword(i));
+                    mine.createKey("Own" + std::to_string(p)).setValue("last", Value::dword(i));
+                }
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const std::optional<Key> shared = reg.openKey("Shared");
+    ASSERT_TRUE(shared) << readFile(file());
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int i = 0; i < kValues; ++i) {
+            EXPECT_EQ(shared->value("p" + std::to_string(p) + "-" + std::to_string(i)), Value::dword(i));
+        }
+        EXPECT_EQ(reg.openKey("Own" + std::to_string(p))->value("last"), Value::dword(kValues - 1));
+    }
+    EXPECT_EQ(namesIn(folder()), (std::set<std::string>{"registry.reg", "registry.reg.lock"}))
+        << "no file kept aside, no temp file left";
+}
+
+// Reading treats such a file as empty and leaves it alone; the next change keeps it
+// aside intact and starts afresh.
+TEST_F(RegistryTest, UnparseableFileIsKeptAsideOnTheNextChange) {
+    const std::vector<std::string> corrupt = {
+        "not a registry\n",
+        "REGEDIT5\n\n[HKEY_CURRENT_USER\\A]\n",
+        "REGEDIT4\n\"x\"=\"before any key\"\n[HKEY_CURRENT_USER\\A]\n",
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"unterminated\n",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:zz\n",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\n",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"y\"\n\"z\"=-\n",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"y\0\"\n"s,
+    };
+    const std::regex keptName(R"(registry\.reg\.corrupt-\d{8}-\d{6}(-\d+)?)");
+    std::set<std::string> kept;
+    for (const std::string& text : corrupt) {
+        SCOPED_TRACE(text);
+        writeFile(file(), text);
+        EXPECT_EQ(reg.openKey("A"), std::nullopt);
+        EXPECT_EQ(readFile(file()), text);
+
+        reg.createKey("B").setValue("v", Value::dword(1));
+
+        std::set<std::string> added = namesIn(folder());
+        for (const std::string& name : kept) added.erase(name);
+        added.erase("registry.reg");
+        added.erase("registry.reg.lock");
+        ASSERT_EQ(added.size(), 1u) << "one new file kept aside, under a name of its own";
+        const std::string name = *added.begin();
+        EXPECT_TRUE(std::regex_match(name, keptName)) << name;
+        EXPECT_EQ(readFile(folder() / name), text);
+        kept.insert(name);
+        EXPECT_EQ(readFile(file()), "REGEDIT4\n\n[HKEY_CURRENT_USER\\B]\n\"v\"=dword:00000001\n\n");
+    }
+}
+
+TEST_F(RegistryTest, StoreIsPrivateToTheUser) {
+    const Registry nested(dir / "config" / "quillory" / "registry.reg");
+    nested.createKey("A").setValue("v", Value::dword(1));
+    EXPECT_EQ(modeOf(dir / "config"), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(dir / "config" / "quillory"), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(nested.file()), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(modeOf(nested.file().string() + ".lock"), fs::perms::owner_read | fs::perms::owner_write);
+
+    // A store made by hand with looser rights is tightened by the next rewrite.
+    writeFile(file(), "REGEDIT4\n\n");
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    reg.createKey("A");
+    EXPECT_EQ(modeOf(file()), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(RegistryTest, WhatCannotBeWrittenThrowsAndChangesNothing) {
+    writeFile(dir / "blocker", "a file where the folder should be");
+    const Registry blocked(dir / "blocker" / "registry.reg");
+    EXPECT_THROW(blocked.createKey("A"), registry::Error);
+    EXPECT_EQ(blocked.openKey("A"), std::nullopt);
+    EXPECT_EQ(readFile(dir / "blocker"), "a file where the folder should be");
+
+    // A name or key that the text form cannot hold is refused, not written broken.
+    const Key key = reg.createKey("A");
+    const std::string before = readFile(file());
+    EXPECT_THROW(key.setValue("two\nlines", Value::dword(1)), registry::Error);
+    EXPECT_THROW(reg.createKey("A\\\\B"), registry::Error);
+    EXPECT_THROW(reg.createKey("A\\\nB"), registry::Error);
+    EXPECT_EQ(readFile(file()), before);
+}
+
+TEST(RegistryLocation, CurrentUserFileFollowsTheConfigFolderRules) {
+    struct Case {
+        const char* xdgConfigHome;  // nullptr: unset
+        fs::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"/cfg", "/cfg/quillory/registry.reg"},
+        {nullptr, "/home/someone/.config/quillory/registry.reg"},
+        {"", "/home/someone/.config/quillory/registry.reg"},
+        {"relative/cfg", "/home/someone/.config/quillory/registry.reg"},
+    };
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedConfig = config ? std::optional(std::string(config)) : std::nullopt;
+
+    ::setenv("HOME", "/home/someone", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdgConfigHome ? c.xdgConfigHome : "(unset)");
+        if (c.xdgConfigHome) {
+            ::setenv("XDG_CONFIG_HOME", c.xdgConfigHome, 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        EXPECT_EQ(Registry::currentUserFile(), c.expected);
+    }
+
+    ::setenv("HOME", savedHome.c_str(), 1);
+    if (savedConfig) {
+        ::setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
