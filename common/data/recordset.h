@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,36 +63,49 @@ public:
     void remove();        // Delete: the current row only; the position stays on it
 
 private:
-    enum class Position { Bof, Row, Eof };
+    // Empty: BOF and EOF both true, no row found in either direction.
+    enum class Position { Bof, Row, Eof, Empty };
+    enum class Edit { None, Adding, Editing };
+
+    // The statement texts of this cursor's table, made once at open.
+    struct Statements {
+        std::string first, last, after, before, row, remove;
+    };
 
     void requireOpen() const;
-    void requireRow() const;
-    void storePending();
+    void requireIndex(int index) const;
+    void requireRow() const;  // on a row that is there: not BOF, EOF or removed
+    void storePending();      // a move stores a pending add or edit first
     void loadRowIfNeeded() const;
-    bool readChunkAfter(std::int64_t rowid, bool forward);
-    void land(std::int64_t rowid);
-    void forgetDeletedRow();
+    bool readChunk(const std::string& sql, std::optional<std::int64_t> from, bool descending);
+    void land(std::size_t chunkIndex);
+    void stepForward();
+    void stepBack();
+    void insertPending();
+    void updatePending();
+    void beginEdit(Edit kind);
+    void endEdit();
 
     std::shared_ptr<Database> db_;
-    std::string table_;                  // as stored in the file
-    std::string quotedTable_;            // "name" with "" doubled
-    std::vector<std::string> quotedColumns_;
+    std::string table_;                       // as stored in the file
+    std::vector<std::string> quotedColumns_;  // "name" with "" doubled, in table order
+    Statements sql_;
 
-    Position position_ = Position::Bof;
-    std::int64_t rowid_ = 0;                 // the current row, when position_ is Row
-    std::vector<std::int64_t> chunk_;        // ids read around the current row, ascending
-    std::size_t chunkIndex_ = 0;             // rowid_ == chunk_[chunkIndex_]
-    bool deleted_ = false;                   // the current row was removed by remove()
+    Position position_ = Position::Empty;
+    std::int64_t rowid_ = 0;              // the current row, when position_ is Row
+    std::vector<std::int64_t> chunk_;     // ids read around the current row, ascending
+    std::size_t chunkIndex_ = 0;          // rowid_ == chunk_[chunkIndex_]; once removed, the
+                                          // index of the next id (the removed one is erased)
+    bool removed_ = false;                // the current row was removed by remove()
 
     mutable bool rowLoaded_ = false;
-    mutable std::vector<Value> row_;         // the current row's columns, once read
+    mutable bool rowFound_ = false;
+    mutable std::vector<Value> row_;      // the current row's columns, once read
 
-    enum class Edit { None, Adding, Editing };
+    // An add leaves the position alone: cancelUpdate then simply returns to it.
     Edit edit_ = Edit::None;
-    std::vector<Value> pending_;             // columns of the new or edited row
-    std::vector<bool> touched_;              // columns written since the edit began
-    Position savedPosition_ = Position::Bof; // where cancelUpdate returns after addNew
-    std::int64_t savedRowid_ = 0;
+    std::vector<Value> pending_;          // columns of the new or edited row
+    std::vector<bool> touched_;           // columns written since the edit began
 };
 
 }  // namespace data

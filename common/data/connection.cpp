@@ -1,0 +1,110 @@
+#include "common/data/connection.h"
+
+#include "common/data/connection_string.h"
+#include "common/data/database.h"
+#include "common/data/error.h"
+#include "common/data/password_cache.h"
+#include "common/registry/registry.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <system_error>
+#include <string>
+
+namespace data {
+namespace {
+
+constexpr const char* kDataSourcesKey = "SOFTWARE\\ODBC\\ODBC.INI\\";
+
+[[noreturn]] void cannotOpen(const char* why) { throw Error(kCannotOpen, why); }
+
+std::filesystem::path registeredFile(const std::filesystem::path& registryFile, const std::string& dataSource) {
+    if (dataSource.empty()) cannotOpen("the connection string names no data source");
+    std::optional<std::string> file;
+    std::optional<std::string> driver;
+    try {
+        const registry::Registry store(registryFile.empty() ? registry::Registry::currentUserFile() : registryFile);
+        const std::string key = kDataSourcesKey + dataSource;
+        file = store.readText(key, "DBQ");
+        driver = store.readText(key, "Driver");
+    } catch (const std::exception&) {
+        cannotOpen("the registry cannot be read");
+    }
+    if (!file || file->empty()) cannotOpen("the data source is not registered");
+    // The driver's file is not looked at: our engine stands in for whatever it names.
+    if (!driver || driver->empty()) cannotOpen("the data source names no driver");
+    // Absolute, so that SQLite can never take the name for a "file:" URI.
+    std::error_code failed;
+    std::filesystem::path absolute = std::filesystem::absolute(*file, failed);
+    if (failed) cannotOpen("the database path cannot be resolved");
+    return absolute;
+}
+
+void requireWritableFile(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) cannotOpen("the database file is missing");
+    if (!S_ISREG(st.st_mode)) cannotOpen("the database path is not a file");
+    // The mode bits, not access(): root may write anything, yet a file marked read-only
+    // must be refused for everyone.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) cannotOpen("the database file is read-only");
+}
+
+bool hasAnyTable(Database& db) {
+    Statement query(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table')");
+    query.step();
+    return query.integer(0) != 0;
+}
+
+bool hasTable(Database& db, std::string_view name) {
+    Statement query(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
+    query.bindText(1, name);
+    query.step();
+    return query.integer(0) != 0;
+}
+
+// This first query is also where a file that is not a database shows itself.
+void requirePassword(Database& db, std::string_view password) {
+    // A file without any table (an empty file is a valid empty database) is let through,
+    // so that opening a cursor on it reports the missing table.
+    if (!hasAnyTable(db)) return;
+    if (!hasTable(db, kPasswordTable)) cannotOpen("the file is not the delivered database");
+
+    Statement read(db, std::string("SELECT password_hash FROM \"") + kPasswordTable + "\" LIMIT 1");
+    if (!read.step()) cannotOpen("the database password is not set");
+    if (!verifyDatabasePassword(read.text(0), password)) cannotOpen("wrong database password");
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::Connection(std::filesystem::path registryFile) : registryFile_(std::move(registryFile)) {}
+
+Connection::~Connection() = default;
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+
+void Connection::open(std::string_view connectionString, std::string_view, std::string_view) {
+    close();
+    const ConnectionString parts = parseConnectionString(connectionString);
+    const std::filesystem::path file = registeredFile(registryFile_, parts.dataSource);
+    requireWritableFile(file);
+    try {
+        std::shared_ptr<Database> db = Database::open(file);
+        requirePassword(*db, parts.password);
+        db_ = std::move(db);
+    } catch (const Error& e) {
+        if (e.number() == kCannotOpen) throw;
+        throw Error(kCannotOpen, e.what(), e.sqliteCode());  // not a database, truncated, busy...
+    }
+}
+
+void Connection::close() { db_.reset(); }
+
+std::shared_ptr<Database> Connection::database() const {
+    if (!db_) throw Error(kBadArgument, "the connection is closed");
+    return db_;
+}
+
+}  // namespace data

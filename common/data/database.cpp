@@ -1,0 +1,158 @@
+#include "common/data/database.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace data {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+// Statement texts vary only with the table and the set of columns an update writes;
+// past this many, further texts are used once and finalized.
+constexpr std::size_t kMaxCachedStatements = 64;
+
+bool isDuplicateKey(int rc) { return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY; }
+
+// Integers only where the double holds one exactly; 2^63 itself is out of range.
+bool isWholeInt64(double n) { return std::trunc(n) == n && n >= -9223372036854775808.0 && n < 9223372036854775808.0; }
+
+}  // namespace
+
+void CloseDatabase::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+
+void FinalizeStatement::operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+
+std::shared_ptr<Database> Database::open(const std::filesystem::path& file) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    DatabaseHandle handle(raw);  // a failed open still has to be closed
+    if (rc != SQLITE_OK) {
+        throw Error(kCannotOpen, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), rc);
+    }
+    // Without write permission SQLite quietly opens read-only.
+    if (sqlite3_db_readonly(raw, "main") != 0) throw Error(kCannotOpen, "the database file is read-only");
+    sqlite3_extended_result_codes(raw, 1);
+    auto db = std::make_shared<Database>(std::move(handle));
+    db->check(sqlite3_busy_timeout(raw, kBusyTimeoutMs));
+    db->execute("PRAGMA synchronous=FULL");
+    return db;
+}
+
+void Database::check(int rc) const {
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    std::string message = sqlite3_errmsg(db_.get());
+    if (isDuplicateKey(rc)) throw Error(kIntegrityViolation, std::move(message), rc);
+    throw Error(kProviderFailure, std::move(message), rc);
+}
+
+void Database::execute(const std::string& sql) {
+    Statement statement(*this, sql);
+    while (statement.step()) {
+    }
+}
+
+std::int64_t Database::changes() const { return sqlite3_changes64(db_.get()); }
+
+std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.get()); }
+
+StatementHandle Database::take(const std::string& sql) {
+    if (const auto found = cache_.find(sql); found != cache_.end() && found->second) {
+        return std::move(found->second);
+    }
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v3(db_.get(), sql.c_str(), static_cast<int>(sql.size() + 1),
+                                      SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    StatementHandle statement(raw);
+    check(rc);
+    return statement;
+}
+
+void Database::giveBack(const std::string& sql, StatementHandle statement) noexcept {
+    sqlite3_reset(statement.get());
+    sqlite3_clear_bindings(statement.get());
+    try {
+        const auto found = cache_.find(sql);
+        if (found != cache_.end()) {
+            if (!found->second) found->second = std::move(statement);
+        } else if (cache_.size() < kMaxCachedStatements) {
+            cache_.emplace(sql, std::move(statement));
+        }
+    } catch (...) {
+        // no room to keep it: it is finalized here instead
+    }
+}
+
+Statement::Statement(Database& db, std::string sql) : db_(db), sql_(std::move(sql)), statement_(db.take(sql_)) {}
+
+Statement::~Statement() { db_.giveBack(sql_, std::move(statement_)); }
+
+void Statement::bind(int index, std::int64_t number) {
+    db_.check(sqlite3_bind_int64(statement_.get(), index, number));
+}
+
+void Statement::bindText(int index, std::string_view text) {
+    db_.check(sqlite3_bind_text64(statement_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void Statement::bind(int index, const Value& value) {
+    switch (value.kind()) {
+    case Value::Kind::Null: db_.check(sqlite3_bind_null(statement_.get(), index)); return;
+    case Value::Kind::Text: bindText(index, value.text()); return;
+    case Value::Kind::Date: bindText(index, value.date().iso()); return;
+    case Value::Kind::Number: {
+        const double n = value.number();
+        if (isWholeInt64(n)) {
+            bind(index, static_cast<std::int64_t>(n));
+        } else {
+            db_.check(sqlite3_bind_double(statement_.get(), index, n));
+        }
+        return;
+    }
+    }
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(statement_.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    db_.check(rc);
+    return false;
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(statement_.get()); }
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_.get(), column); }
+
+std::string Statement::text(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_.get(), column));
+    const int size = sqlite3_column_bytes(statement_.get(), column);
+    return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
+}
+
+Value Statement::value(int column) const {
+    switch (sqlite3_column_type(statement_.get(), column)) {
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement_.get(), column)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(statement_.get(), column));
+    case SQLITE_NULL: return Value();
+    default: return Value(text(column));  // text, and a blob as its bytes
+    }
+}
+
+Transaction::Transaction(Database& db) : db_(db) { db_.execute("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+    if (!open_ || sqlite3_get_autocommit(db_.db_.get())) return;  // some failures end it themselves
+    try {
+        db_.execute("ROLLBACK");
+    } catch (...) {
+        // nothing more can be done; the next BEGIN fails and says so
+    }
+}
+
+void Transaction::commit() {
+    db_.execute("COMMIT");
+    open_ = false;
+}
+
+}  // namespace data

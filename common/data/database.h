@@ -1,0 +1,105 @@
+#pragma once
+// Internal: one open SQLite file, its prepared statements, and the two helpers every
+// use of it goes through (Statement, Transaction).
+//
+// A Database is shared by a connection and the cursors opened on it. Statements are
+// prepared once per database and lent out; a Statement is reset when it goes out of scope,
+// so no read transaction survives a public call (it would stop WAL checkpoints and hide
+// the rows other connections store).
+
+#include "common/data/error.h"
+#include "common/data/value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace data {
+
+struct CloseDatabase {
+    void operator()(sqlite3* db) const noexcept;
+};
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* statement) const noexcept;
+};
+using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// The data layer's own table in the delivered file: the database password's hash.
+inline constexpr const char* kPasswordTable = "quillory_database";
+
+class Database {
+public:
+    // An existing file, read-write (creating nothing), with the storage settings of every
+    // connection. A file that cannot be opened, or only read: kCannotOpen.
+    static std::shared_ptr<Database> open(const std::filesystem::path& file);
+
+    explicit Database(DatabaseHandle handle) : db_(std::move(handle)) {}
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Nothing for success codes; otherwise the layer's error for `rc`, with SQLite's
+    // message copied at once (the next call overwrites it).
+    void check(int rc) const;
+    void execute(const std::string& sql);  // a statement without parameters, run to its end
+    std::int64_t changes() const;
+    std::int64_t lastInsertRowid() const;
+
+private:
+    friend class Statement;
+    friend class Transaction;
+    StatementHandle take(const std::string& sql);
+    void giveBack(const std::string& sql, StatementHandle statement) noexcept;
+
+    DatabaseHandle db_;
+    std::unordered_map<std::string, StatementHandle> cache_;  // declared after db_: finalized first
+};
+
+// One use of a prepared statement.
+class Statement {
+public:
+    Statement(Database& db, std::string sql);
+    ~Statement();  // reset and lent back
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, std::int64_t number);
+    void bindText(int index, std::string_view text);
+    void bind(int index, const Value& value);  // whole numbers as integers, dates as ISO text
+
+    bool step();  // true while there is a row
+    int columnCount() const;
+    std::int64_t integer(int column) const;
+    std::string text(int column) const;
+    Value value(int column) const;
+
+private:
+    Database& db_;
+    std::string sql_;
+    StatementHandle statement_;
+};
+
+// BEGIN IMMEDIATE: the write lock is taken at once, so a busy file fails here (after the
+// busy timeout) rather than halfway. Rolled back unless committed; never throws on the
+// way out.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Database& db_;
+    bool open_ = true;
+};
+
+}  // namespace data

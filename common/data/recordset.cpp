@@ -1,0 +1,405 @@
+#include "common/data/recordset.h"
+
+#include "common/data/connection.h"
+#include "common/data/database.h"
+#include "common/data/error.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace data {
+namespace {
+
+// Ids read per statement run: large enough that a walk costs about one scan, small enough
+// that opening any table is instant.
+constexpr int kChunkSize = 512;
+
+[[noreturn]] void noCurrentRow() { throw Error(kNoCurrentRow, "no current row"); }
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool isPlainName(std::string_view name) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    return !name.empty() && isLetter(name.front()) &&
+           std::all_of(name.begin() + 1, name.end(), [&](char c) { return isLetter(c) || isDigit(c); });
+}
+
+// The one query the programs send: "Select * from <table>".
+std::string_view tableOfQuery(std::string_view query) {
+    constexpr std::string_view kPrefix = "select * from ";
+    const std::string_view name = startsWithIgnoringCase(query, kPrefix) ? query.substr(kPrefix.size()) : "";
+    if (!isPlainName(name)) throw Error(kBadCommand, "only \"Select * from <table>\" is understood");
+    return name;
+}
+
+std::string quotedName(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + '"';
+}
+
+// The table's name as stored; the layer's own table and SQLite's are not there for cursors.
+std::string storedTableName(Database& db, std::string_view name) {
+    Statement find(db,
+                   "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"
+                   " AND name<>?2 COLLATE NOCASE AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    find.bindText(1, name);
+    find.bindText(2, kPasswordTable);
+    if (!find.step()) throw Error(kTableNotFound, "the table of the query does not exist");
+    return find.text(0);
+}
+
+std::vector<std::string> quotedColumnsOf(Database& db, const std::string& table) {
+    Statement columns(db, "SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+    columns.bindText(1, table);
+    std::vector<std::string> out;
+    while (columns.step()) out.push_back(quotedName(columns.text(0)));
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) out += separator;
+        out += part;
+    }
+    return out;
+}
+
+std::string parameter(std::size_t number) { return "?" + std::to_string(number); }
+
+}  // namespace
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+
+void Recordset::open(std::string_view query, const Connection& connection, int, int, int) {
+    const std::string_view name = tableOfQuery(query);
+    std::shared_ptr<Database> db = connection.database();
+    close();
+    table_ = storedTableName(*db, name);
+    quotedColumns_ = quotedColumnsOf(*db, table_);
+
+    const std::string from = " FROM " + quotedName(table_);
+    sql_.first = "SELECT rowid" + from + " ORDER BY rowid LIMIT " + std::to_string(kChunkSize);
+    sql_.last = "SELECT rowid" + from + " ORDER BY rowid DESC LIMIT " + std::to_string(kChunkSize);
+    sql_.after = "SELECT rowid" + from + " WHERE rowid>?1 ORDER BY rowid LIMIT " + std::to_string(kChunkSize);
+    sql_.before = "SELECT rowid" + from + " WHERE rowid<?1 ORDER BY rowid DESC LIMIT " + std::to_string(kChunkSize);
+    sql_.row = "SELECT " + joined(quotedColumns_, ",") + from + " WHERE rowid=?1";
+    sql_.remove = "DELETE" + from + " WHERE rowid=?1";
+
+    db_ = std::move(db);
+    try {
+        if (readChunk(sql_.first, std::nullopt, false)) {
+            land(0);
+        } else {
+            position_ = Position::Empty;
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Recordset::close() {
+    db_.reset();
+    table_.clear();
+    quotedColumns_.clear();
+    sql_ = {};
+    position_ = Position::Empty;
+    chunk_.clear();
+    removed_ = false;
+    rowLoaded_ = false;
+    row_.clear();
+    endEdit();  // a pending add or edit is dropped, never stored on the way out
+}
+
+void Recordset::moveFirst() {
+    requireOpen();
+    storePending();
+    if (!readChunk(sql_.first, std::nullopt, false)) {
+        position_ = Position::Empty;
+        noCurrentRow();
+    }
+    land(0);
+}
+
+void Recordset::moveLast() {
+    requireOpen();
+    storePending();
+    if (!readChunk(sql_.last, std::nullopt, true)) {
+        position_ = Position::Empty;
+        noCurrentRow();
+    }
+    land(chunk_.size() - 1);
+}
+
+void Recordset::moveNext() {
+    if (eof()) noCurrentRow();
+    storePending();
+    if (position_ == Position::Row) {
+        stepForward();
+    } else if (readChunk(sql_.first, std::nullopt, false)) {  // from BOF
+        land(0);
+    } else {
+        position_ = Position::Empty;
+    }
+}
+
+void Recordset::movePrevious() {
+    if (bof()) noCurrentRow();
+    storePending();
+    if (position_ == Position::Row) {
+        stepBack();
+    } else if (readChunk(sql_.last, std::nullopt, true)) {  // from EOF
+        land(chunk_.size() - 1);
+    } else {
+        position_ = Position::Empty;
+    }
+}
+
+// The chunk's next id, or the next run of ids after the current one: rows stored since
+// the last read are found here, as the end of the table is never remembered.
+void Recordset::stepForward() {
+    const std::size_t next = removed_ ? chunkIndex_ : chunkIndex_ + 1;
+    if (next < chunk_.size()) {
+        land(next);
+    } else if (readChunk(sql_.after, rowid_, false)) {
+        land(0);
+    } else {
+        position_ = Position::Eof;
+    }
+}
+
+void Recordset::stepBack() {
+    if (chunkIndex_ > 0) {
+        land(chunkIndex_ - 1);
+    } else if (readChunk(sql_.before, rowid_, true)) {
+        land(chunk_.size() - 1);
+    } else {
+        position_ = Position::Bof;
+    }
+}
+
+bool Recordset::eof() const {
+    requireOpen();
+    return edit_ != Edit::Adding && (position_ == Position::Eof || position_ == Position::Empty);
+}
+
+bool Recordset::bof() const {
+    requireOpen();
+    return edit_ != Edit::Adding && (position_ == Position::Bof || position_ == Position::Empty);
+}
+
+int Recordset::fieldCount() const {
+    requireOpen();
+    return static_cast<int>(quotedColumns_.size());
+}
+
+Value Recordset::field(int index) const {
+    requireOpen();
+    requireIndex(index);
+    if (edit_ == Edit::Adding) return pending_[index];
+    requireRow();
+    if (edit_ == Edit::Editing && touched_[index]) return pending_[index];
+    loadRowIfNeeded();
+    return row_[index];
+}
+
+void Recordset::setField(int index, Value value) {
+    requireOpen();
+    requireIndex(index);
+    if (edit_ == Edit::None) {
+        requireRow();
+        beginEdit(Edit::Editing);
+    }
+    pending_[index] = std::move(value);
+    touched_[index] = true;
+}
+
+void Recordset::addNew() {
+    requireOpen();
+    storePending();
+    beginEdit(Edit::Adding);
+}
+
+void Recordset::update() {
+    requireOpen();
+    if (edit_ == Edit::Adding) {
+        insertPending();
+    } else if (edit_ == Edit::Editing) {
+        updatePending();
+    }
+}
+
+void Recordset::cancelUpdate() {
+    requireOpen();
+    endEdit();
+}
+
+void Recordset::remove() {
+    requireOpen();
+    if (edit_ == Edit::Adding) {  // the new row was never stored: it simply goes
+        endEdit();
+        return;
+    }
+    requireRow();
+    {
+        Transaction transaction(*db_);
+        {
+            Statement erase(*db_, sql_.remove);
+            erase.bind(1, rowid_);
+            erase.step();
+        }
+        transaction.commit();
+    }
+    endEdit();  // changes to a removed row go with it
+    chunk_.erase(chunk_.begin() + static_cast<std::ptrdiff_t>(chunkIndex_));
+    removed_ = true;
+    rowLoaded_ = false;
+    row_.clear();
+}
+
+void Recordset::requireOpen() const {
+    if (!db_) throw Error(kBadArgument, "the cursor is closed");
+}
+
+void Recordset::requireIndex(int index) const {
+    if (index < 0 || index >= static_cast<int>(quotedColumns_.size())) {
+        throw Error(kBadArgument, "no column at that position");
+    }
+}
+
+void Recordset::requireRow() const {
+    if (position_ != Position::Row || removed_) noCurrentRow();
+}
+
+void Recordset::storePending() {
+    if (edit_ != Edit::None) update();
+}
+
+void Recordset::loadRowIfNeeded() const {
+    if (!rowLoaded_) {
+        Statement read(*db_, sql_.row);
+        read.bind(1, rowid_);
+        row_.clear();
+        rowFound_ = read.step();
+        if (rowFound_) {
+            const int count = std::min(read.columnCount(), static_cast<int>(quotedColumns_.size()));
+            for (int column = 0; column < count; ++column) row_.push_back(read.value(column));
+            row_.resize(quotedColumns_.size());
+        }
+        rowLoaded_ = true;
+    }
+    if (!rowFound_) noCurrentRow();  // removed through another connection
+}
+
+bool Recordset::readChunk(const std::string& sql, std::optional<std::int64_t> from, bool descending) {
+    Statement read(*db_, sql);
+    if (from) read.bind(1, *from);
+    chunk_.clear();
+    while (read.step()) chunk_.push_back(read.integer(0));
+    if (descending) std::reverse(chunk_.begin(), chunk_.end());
+    return !chunk_.empty();
+}
+
+void Recordset::land(std::size_t chunkIndex) {
+    position_ = Position::Row;
+    chunkIndex_ = chunkIndex;
+    rowid_ = chunk_[chunkIndex];
+    removed_ = false;
+    rowLoaded_ = false;
+}
+
+// Stores the new row and makes it current. On failure everything stays as it was: the
+// add is still pending with its values.
+void Recordset::insertPending() {
+    std::vector<std::string> columns;
+    std::vector<std::string> parameters;
+    for (std::size_t i = 0; i < touched_.size(); ++i) {
+        if (!touched_[i]) continue;
+        columns.push_back(quotedColumns_[i]);
+        parameters.push_back(parameter(parameters.size() + 1));
+    }
+    const std::string sql = columns.empty() ? "INSERT INTO " + quotedName(table_) + " DEFAULT VALUES"
+                                            : "INSERT INTO " + quotedName(table_) + " (" + joined(columns, ",") +
+                                                  ") VALUES (" + joined(parameters, ",") + ")";
+    std::int64_t id = 0;
+    {
+        Transaction transaction(*db_);
+        {
+            Statement insert(*db_, sql);
+            int number = 0;
+            for (std::size_t i = 0; i < touched_.size(); ++i) {
+                if (touched_[i]) insert.bind(++number, pending_[i]);
+            }
+            insert.step();
+            id = db_->lastInsertRowid();
+        }
+        transaction.commit();
+    }
+    endEdit();
+    chunk_.assign(1, id);  // the next move reads on from the new row, either way
+    land(0);
+}
+
+// Writes the changed columns. On failure the changes stay pending.
+void Recordset::updatePending() {
+    std::vector<std::string> assignments;
+    for (std::size_t i = 0; i < touched_.size(); ++i) {
+        if (touched_[i]) assignments.push_back(quotedColumns_[i] + "=" + parameter(assignments.size() + 1));
+    }
+    if (assignments.empty()) {
+        endEdit();
+        return;
+    }
+    const std::string sql = "UPDATE " + quotedName(table_) + " SET " + joined(assignments, ",") + " WHERE rowid=" +
+                            parameter(assignments.size() + 1);
+    std::int64_t changed = 0;
+    {
+        Transaction transaction(*db_);
+        {
+            Statement write(*db_, sql);
+            int number = 0;
+            for (std::size_t i = 0; i < touched_.size(); ++i) {
+                if (touched_[i]) write.bind(++number, pending_[i]);
+            }
+            write.bind(++number, rowid_);
+            write.step();
+            changed = db_->changes();
+        }
+        transaction.commit();
+    }
+    endEdit();
+    rowLoaded_ = false;
+    if (changed == 0) {  // the row was removed through another connection
+        rowLoaded_ = true;
+        rowFound_ = false;
+        noCurrentRow();
+    }
+}
+
+void Recordset::beginEdit(Edit kind) {
+    edit_ = kind;
+    pending_.assign(quotedColumns_.size(), Value());
+    touched_.assign(quotedColumns_.size(), false);
+}
+
+void Recordset::endEdit() {
+    edit_ = Edit::None;
+    pending_.clear();
+    touched_.clear();
+}
+
+}  // namespace data
