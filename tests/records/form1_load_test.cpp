@@ -1,10 +1,14 @@
 #include "tests/records/records_fixture.h"
 
+#include "common/toolkit/clock_text.h"
+#include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/units.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <sys/stat.h>
 

@@ -43,7 +43,7 @@ void DatabaseFixture::addContact(const std::string& table, const Contact& c) con
     data::Recordset rs;
     rs.open("Select * from " + table, connection);
     rs.addNew();
-    const data::Value values[] = {data::Value(c.recNo), c.name, c.dob, c.age, c.sex, c.phone, c.mobile,
+    const data::Value values[] = {data::Value(static_cast<std::int64_t>(c.recNo)), c.name, c.dob, c.age, c.sex, c.phone, c.mobile,
                                   c.address, c.city, c.country, c.email, c.webpage, c.category};
     for (int i = 0; i < 13; ++i) rs.setField(i, values[i]);
     rs.update();
