@@ -52,9 +52,9 @@ Value Value::dword(std::int32_t n) {
     return Value{REG_DWORD, {byte(0), byte(8), byte(16), byte(24)}};
 }
 
-void Key::setValue(std::string_view name, const Value& value) const { registry_->setValue(path_, name, value); }
+void Key::setValue(std::string_view name, const Value& value) const { Registry(file_).setValue(path_, name, value); }
 
-std::optional<Value> Key::value(std::string_view name) const { return registry_->value(path_, name); }
+std::optional<Value> Key::value(std::string_view name) const { return Registry(file_).value(path_, name); }
 
 Registry::Registry(std::filesystem::path file) : file_(std::move(file)) {}
 
@@ -62,13 +62,13 @@ std::filesystem::path Registry::currentUserFile() { return configFolder() / "qui
 
 std::optional<Key> Registry::openKey(std::string_view subKey) const {
     if (!detail::isValidKeyPath(subKey) || !StoreFile(file_).read().hasKey(subKey)) return std::nullopt;
-    return Key(*this, std::string(subKey));
+    return Key(file_, std::string(subKey));
 }
 
 Key Registry::createKey(std::string_view subKey) const {
     requireKeyPath(subKey);
     StoreFile(file_).change([&](Store& store) { return store.ensureKey(subKey); });
-    return Key(*this, std::string(subKey));
+    return Key(file_, std::string(subKey));
 }
 
 std::optional<std::string> Registry::readText(std::string_view subKey, std::string_view name) const {

@@ -47,8 +47,9 @@ public:
 
 private:
     friend class Registry;
-    Key(const Registry& registry, std::string path) : registry_(&registry), path_(std::move(path)) {}
-    const Registry* registry_;
+    // The store's file, not the Registry object: a key may outlive the Registry it came from.
+    Key(std::filesystem::path file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+    std::filesystem::path file_;
     std::string path_;
 };
 

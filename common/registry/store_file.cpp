@@ -91,7 +91,10 @@ public:
 
 private:
     static std::string tempPattern(const std::filesystem::path& target) {
-        return (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+        std::string name = target.filename().string();
+        name.insert(0, 1, '.');
+        name += ".tmp-XXXXXX";
+        return (target.parent_path() / name).string();
     }
 
     std::string path_;

@@ -216,6 +216,13 @@ TEST_F(RegistryTest, SetValueMakesAKeyThatVanishedAgain) {
     EXPECT_TRUE(reg.openKey("Other"));
 }
 
+TEST_F(RegistryTest, AKeyOutlivesTheRegistryItCameFrom) {
+    const Key key = Registry(file()).createKey("A");
+    key.setValue("v", Value::dword(2));
+    EXPECT_EQ(key.value("v"), Value::dword(2));
+    EXPECT_EQ(reg.openKey("A")->value("v"), Value::dword(2));
+}
+
 // Each process rewrites the whole file for every value: without the lock and the
 // re-read, one would write back a copy that lacks the other's latest values.
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepEveryValue) {
