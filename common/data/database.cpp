@@ -25,7 +25,7 @@ void FinalizeStatement::operator()(sqlite3_stmt* statement) const noexcept { sql
 
 std::shared_ptr<Database> Database::open(const std::filesystem::path& file) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     DatabaseHandle handle(raw);  // a failed open still has to be closed
     if (rc != SQLITE_OK) {
         throw Error(kCannotOpen, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), rc);

@@ -10,8 +10,9 @@
 namespace data {
 namespace {
 
-// Ids read per statement run: large enough that a walk costs about one scan, small enough
-// that opening any table is instant.
+// Rows read per statement run. A jump to either end reads a few, so that opening and
+// browsing are instant; a walk on from there reads many, so that it costs about one scan.
+constexpr int kEndChunkSize = 32;
 constexpr int kChunkSize = 512;
 
 [[noreturn]] void noCurrentRow() { throw Error(kNoCurrentRow, "no current row"); }
@@ -44,7 +45,8 @@ std::string quotedName(std::string_view name) {
         out += c;
         if (c == '"') out += '"';
     }
-    return out + '"';
+    out += '"';
+    return out;
 }
 
 // The table's name as stored; the layer's own table and SQLite's are not there for cursors.
@@ -75,7 +77,11 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
-std::string parameter(std::size_t number) { return "?" + std::to_string(number); }
+std::string parameter(std::size_t number) {
+    std::string out = std::to_string(number);
+    out.insert(0, 1, '?');
+    return out;
+}
 
 }  // namespace
 
@@ -92,11 +98,14 @@ void Recordset::open(std::string_view query, const Connection& connection, int, 
     quotedColumns_ = quotedColumnsOf(*db, table_);
 
     const std::string from = " FROM " + quotedName(table_);
-    sql_.first = "SELECT rowid" + from + " ORDER BY rowid LIMIT " + std::to_string(kChunkSize);
-    sql_.last = "SELECT rowid" + from + " ORDER BY rowid DESC LIMIT " + std::to_string(kChunkSize);
-    sql_.after = "SELECT rowid" + from + " WHERE rowid>?1 ORDER BY rowid LIMIT " + std::to_string(kChunkSize);
-    sql_.before = "SELECT rowid" + from + " WHERE rowid<?1 ORDER BY rowid DESC LIMIT " + std::to_string(kChunkSize);
-    sql_.row = "SELECT " + joined(quotedColumns_, ",") + from + " WHERE rowid=?1";
+    const std::string select = "SELECT rowid," + joined(quotedColumns_, ",") + from;
+    const std::string endLimit = " LIMIT " + std::to_string(kEndChunkSize);
+    const std::string limit = " LIMIT " + std::to_string(kChunkSize);
+    sql_.first = select + " ORDER BY rowid" + endLimit;
+    sql_.last = select + " ORDER BY rowid DESC" + endLimit;
+    sql_.after = select + " WHERE rowid>?1 ORDER BY rowid" + limit;
+    sql_.before = select + " WHERE rowid<?1 ORDER BY rowid DESC" + limit;
+    sql_.row = select + " WHERE rowid=?1";
     sql_.remove = "DELETE" + from + " WHERE rowid=?1";
 
     db_ = std::move(db);
@@ -120,8 +129,6 @@ void Recordset::close() {
     position_ = Position::Empty;
     chunk_.clear();
     removed_ = false;
-    rowLoaded_ = false;
-    row_.clear();
     endEdit();  // a pending add or edit is dropped, never stored on the way out
 }
 
@@ -213,8 +220,7 @@ Value Recordset::field(int index) const {
     if (edit_ == Edit::Adding) return pending_[index];
     requireRow();
     if (edit_ == Edit::Editing && touched_[index]) return pending_[index];
-    loadRowIfNeeded();
-    return row_[index];
+    return chunk_[chunkIndex_].columns[index];
 }
 
 void Recordset::setField(int index, Value value) {
@@ -265,10 +271,7 @@ void Recordset::remove() {
         transaction.commit();
     }
     endEdit();  // changes to a removed row go with it
-    chunk_.erase(chunk_.begin() + static_cast<std::ptrdiff_t>(chunkIndex_));
-    removed_ = true;
-    rowLoaded_ = false;
-    row_.clear();
+    forgetCurrentRow();
 }
 
 void Recordset::requireOpen() const {
@@ -289,37 +292,42 @@ void Recordset::storePending() {
     if (edit_ != Edit::None) update();
 }
 
-void Recordset::loadRowIfNeeded() const {
-    if (!rowLoaded_) {
-        Statement read(*db_, sql_.row);
-        read.bind(1, rowid_);
-        row_.clear();
-        rowFound_ = read.step();
-        if (rowFound_) {
-            const int count = std::min(read.columnCount(), static_cast<int>(quotedColumns_.size()));
-            for (int column = 0; column < count; ++column) row_.push_back(read.value(column));
-            row_.resize(quotedColumns_.size());
-        }
-        rowLoaded_ = true;
+std::vector<Recordset::Row> Recordset::readRows(const std::string& sql, std::optional<std::int64_t> from) const {
+    Statement read(*db_, sql);
+    if (from) read.bind(1, *from);
+    std::vector<Row> rows;
+    const int count = static_cast<int>(quotedColumns_.size());
+    while (read.step()) {
+        Row& row = rows.emplace_back(Row{read.integer(0), {}});
+        row.columns.reserve(quotedColumns_.size());
+        for (int column = 1; column <= count; ++column) row.columns.push_back(read.value(column));
     }
-    if (!rowFound_) noCurrentRow();  // removed through another connection
+    return rows;
+}
+
+std::optional<Recordset::Row> Recordset::readRow(std::int64_t id) const {
+    std::vector<Row> rows = readRows(sql_.row, id);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
 }
 
 bool Recordset::readChunk(const std::string& sql, std::optional<std::int64_t> from, bool descending) {
-    Statement read(*db_, sql);
-    if (from) read.bind(1, *from);
-    chunk_.clear();
-    while (read.step()) chunk_.push_back(read.integer(0));
-    if (descending) std::reverse(chunk_.begin(), chunk_.end());
+    std::vector<Row> rows = readRows(sql, from);
+    if (descending) std::reverse(rows.begin(), rows.end());
+    chunk_ = std::move(rows);
     return !chunk_.empty();
+}
+
+void Recordset::forgetCurrentRow() {
+    chunk_.erase(chunk_.begin() + static_cast<std::ptrdiff_t>(chunkIndex_));
+    removed_ = true;
 }
 
 void Recordset::land(std::size_t chunkIndex) {
     position_ = Position::Row;
     chunkIndex_ = chunkIndex;
-    rowid_ = chunk_[chunkIndex];
+    rowid_ = chunk_[chunkIndex].id;
     removed_ = false;
-    rowLoaded_ = false;
 }
 
 // Stores the new row and makes it current. On failure everything stays as it was: the
@@ -335,7 +343,7 @@ void Recordset::insertPending() {
     const std::string sql = columns.empty() ? "INSERT INTO " + quotedName(table_) + " DEFAULT VALUES"
                                             : "INSERT INTO " + quotedName(table_) + " (" + joined(columns, ",") +
                                                   ") VALUES (" + joined(parameters, ",") + ")";
-    std::int64_t id = 0;
+    std::optional<Row> stored;
     {
         Transaction transaction(*db_);
         {
@@ -345,12 +353,14 @@ void Recordset::insertPending() {
                 if (touched_[i]) insert.bind(++number, pending_[i]);
             }
             insert.step();
-            id = db_->lastInsertRowid();
         }
+        // Read back inside the transaction: the row as stored, or nothing stored at all.
+        stored = readRow(db_->lastInsertRowid());
+        if (!stored) throw Error(kProviderFailure, "the new row cannot be read back");
         transaction.commit();
     }
     endEdit();
-    chunk_.assign(1, id);  // the next move reads on from the new row, either way
+    chunk_.assign(1, std::move(*stored));  // the next move reads on from the new row, either way
     land(0);
 }
 
@@ -366,7 +376,7 @@ void Recordset::updatePending() {
     }
     const std::string sql = "UPDATE " + quotedName(table_) + " SET " + joined(assignments, ",") + " WHERE rowid=" +
                             parameter(assignments.size() + 1);
-    std::int64_t changed = 0;
+    std::optional<Row> stored;
     {
         Transaction transaction(*db_);
         {
@@ -377,17 +387,16 @@ void Recordset::updatePending() {
             }
             write.bind(++number, rowid_);
             write.step();
-            changed = db_->changes();
         }
+        stored = readRow(rowid_);  // nothing when the row was removed through another connection
         transaction.commit();
     }
     endEdit();
-    rowLoaded_ = false;
-    if (changed == 0) {  // the row was removed through another connection
-        rowLoaded_ = true;
-        rowFound_ = false;
+    if (!stored) {
+        forgetCurrentRow();
         noCurrentRow();
     }
+    chunk_[chunkIndex_] = std::move(*stored);
 }
 
 void Recordset::beginEdit(Edit kind) {

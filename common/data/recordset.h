@@ -2,11 +2,11 @@
 // A scrollable, updatable cursor over one whole table, in stored (rowid) order.
 //
 // The only query is "Select * from <table>"; the table name is checked against the file's
-// tables and quoted, never pasted. The cursor keeps row ids, not rows: it reads ids forward
-// in chunks through a statement that is reset before each call returns, and fetches the
-// columns of the current row when they are first read. Opening is instant on any size of
-// table, and a walk with moveNext costs about one scan. Rows stored through other
-// connections are seen at the next move past the rows already read.
+// tables and quoted, never pasted. The cursor never holds the table: it reads a chunk of
+// rows at a time (ids with their columns) through a statement that is reset before each
+// call returns. Opening is instant on any size of table, and a walk with moveNext costs
+// about one scan. Rows stored through other connections are seen at the next chunk read:
+// moveFirst, moveLast, or a move past the rows already read.
 //
 // Positions: BOF (before the first row), a row, EOF (after the last row). An empty table
 // opens with both BOF and EOF true. Reading or writing a column without a current row,
@@ -71,13 +71,20 @@ private:
     struct Statements {
         std::string first, last, after, before, row, remove;
     };
+    struct Row {
+        std::int64_t id = 0;
+        std::vector<Value> columns;
+    };
 
     void requireOpen() const;
     void requireIndex(int index) const;
     void requireRow() const;  // on a row that is there: not BOF, EOF or removed
     void storePending();      // a move stores a pending add or edit first
-    void loadRowIfNeeded() const;
+    std::vector<Row> readRows(const std::string& sql, std::optional<std::int64_t> from) const;
+    std::optional<Row> readRow(std::int64_t id) const;
+    // Replaces the chunk only when the read succeeds: a failed move leaves the cursor as it was.
     bool readChunk(const std::string& sql, std::optional<std::int64_t> from, bool descending);
+    void forgetCurrentRow();  // the current row is gone: the position stays on it
     void land(std::size_t chunkIndex);
     void stepForward();
     void stepBack();
@@ -93,14 +100,10 @@ private:
 
     Position position_ = Position::Empty;
     std::int64_t rowid_ = 0;              // the current row, when position_ is Row
-    std::vector<std::int64_t> chunk_;     // ids read around the current row, ascending
-    std::size_t chunkIndex_ = 0;          // rowid_ == chunk_[chunkIndex_]; once removed, the
-                                          // index of the next id (the removed one is erased)
-    bool removed_ = false;                // the current row was removed by remove()
-
-    mutable bool rowLoaded_ = false;
-    mutable bool rowFound_ = false;
-    mutable std::vector<Value> row_;      // the current row's columns, once read
+    std::vector<Row> chunk_;              // rows read around the current row, ascending ids
+    std::size_t chunkIndex_ = 0;          // rowid_ == chunk_[chunkIndex_].id; once removed, the
+                                          // index of the next row (the removed one is erased)
+    bool removed_ = false;                // the current row is gone: removed, or found missing
 
     // An add leaves the position alone: cancelUpdate then simply returns to it.
     Edit edit_ = Edit::None;
