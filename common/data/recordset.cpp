@@ -343,22 +343,7 @@ void Recordset::insertPending() {
     const std::string sql = columns.empty() ? "INSERT INTO " + quotedName(table_) + " DEFAULT VALUES"
                                             : "INSERT INTO " + quotedName(table_) + " (" + joined(columns, ",") +
                                                   ") VALUES (" + joined(parameters, ",") + ")";
-    std::optional<Row> stored;
-    {
-        Transaction transaction(*db_);
-        {
-            Statement insert(*db_, sql);
-            int number = 0;
-            for (std::size_t i = 0; i < touched_.size(); ++i) {
-                if (touched_[i]) insert.bind(++number, pending_[i]);
-            }
-            insert.step();
-        }
-        // Read back inside the transaction: the row as stored, or nothing stored at all.
-        stored = readRow(db_->lastInsertRowid());
-        if (!stored) throw Error(kProviderFailure, "the new row cannot be read back");
-        transaction.commit();
-    }
+    std::optional<Row> stored = writePending(sql, std::nullopt);
     endEdit();
     chunk_.assign(1, std::move(*stored));  // the next move reads on from the new row, either way
     land(0);
@@ -376,27 +361,33 @@ void Recordset::updatePending() {
     }
     const std::string sql = "UPDATE " + quotedName(table_) + " SET " + joined(assignments, ",") + " WHERE rowid=" +
                             parameter(assignments.size() + 1);
-    std::optional<Row> stored;
-    {
-        Transaction transaction(*db_);
-        {
-            Statement write(*db_, sql);
-            int number = 0;
-            for (std::size_t i = 0; i < touched_.size(); ++i) {
-                if (touched_[i]) write.bind(++number, pending_[i]);
-            }
-            write.bind(++number, rowid_);
-            write.step();
-        }
-        stored = readRow(rowid_);  // nothing when the row was removed through another connection
-        transaction.commit();
-    }
+    std::optional<Row> stored = writePending(sql, rowid_);
     endEdit();
-    if (!stored) {
+    if (!stored) {  // removed through another connection
         forgetCurrentRow();
         noCurrentRow();
     }
     chunk_[chunkIndex_] = std::move(*stored);
+}
+
+// One transaction: the touched columns, then the row read back before the commit, so that
+// what the cursor holds is the row as stored. `id`: the row an update writes; none for an
+// insert, whose new row must be there or nothing is stored.
+std::optional<Recordset::Row> Recordset::writePending(const std::string& sql, std::optional<std::int64_t> id) {
+    Transaction transaction(*db_);
+    {
+        Statement write(*db_, sql);
+        int number = 0;
+        for (std::size_t i = 0; i < touched_.size(); ++i) {
+            if (touched_[i]) write.bind(++number, pending_[i]);
+        }
+        if (id) write.bind(++number, *id);
+        write.step();
+    }
+    std::optional<Row> stored = readRow(id ? *id : db_->lastInsertRowid());
+    if (!stored && !id) throw Error(kProviderFailure, "the new row cannot be read back");
+    transaction.commit();
+    return stored;
 }
 
 void Recordset::beginEdit(Edit kind) {

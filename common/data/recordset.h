@@ -90,6 +90,7 @@ private:
     void stepBack();
     void insertPending();
     void updatePending();
+    std::optional<Row> writePending(const std::string& sql, std::optional<std::int64_t> id);
     void beginEdit(Edit kind);
     void endEdit();
 

@@ -17,16 +17,9 @@ using data_tests::DataFolder;
 using data_tests::RawFile;
 namespace fs = std::filesystem;
 
-namespace {
+using data_tests::failureOf;
 
-std::optional<ErrorNumber> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const data::Error& e) {
-        return e.number();
-    }
-    return std::nullopt;
-}
+namespace {
 
 bool isOneOfTheFour(ErrorNumber n) {
     return n == data::kCannotOpen || n == data::kTableNotFound || n == data::kNoCurrentRow ||

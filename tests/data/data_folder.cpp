@@ -23,6 +23,15 @@ const std::filesystem::path& deliveredFile() {
 
 }  // namespace
 
+std::optional<data::ErrorNumber> failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const data::Error& e) {
+        return e.number();
+    }
+    return std::nullopt;
+}
+
 std::string connectionString(const std::string& source, const std::string& password) {
     return "Provider=MSDASQL.1;Persist Security Info=False;Data Source=" + source + ";password=" + password + ";";
 }

@@ -4,9 +4,11 @@
 // things up and look at them beside the layer.
 
 #include "common/data/connection.h"
+#include "common/data/error.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@ struct sqlite3;
 namespace data_tests {
 
 inline constexpr const char* kPassword = "wexlunod4736";
+
+// The error number a call fails with, or nothing when it succeeds.
+std::optional<data::ErrorNumber> failureOf(const std::function<void()>& call);
 
 // "Provider=MSDASQL.1;Persist Security Info=False;Data Source=<source>;password=<password>;"
 std::string connectionString(const std::string& source = "reminder", const std::string& password = kPassword);

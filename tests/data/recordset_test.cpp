@@ -25,6 +25,8 @@ using data::Value;
 using data_tests::DataFolder;
 using data_tests::RawFile;
 
+using data_tests::failureOf;
+
 namespace {
 
 // Rows the cursor reads per statement run (recordset.cpp): a few on a jump to either end,
@@ -32,15 +34,6 @@ namespace {
 constexpr int kEndChunk = 32;
 constexpr int kChunk = 512;
 constexpr int kColumns = 13;
-
-std::optional<ErrorNumber> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const data::Error& e) {
-        return e.number();
-    }
-    return std::nullopt;
-}
 
 // Where the cursor is, as one word: "BOF", "EOF", "empty", the current RecNo, or the
 // error number that reading the current row fails with.

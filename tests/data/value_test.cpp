@@ -1,5 +1,6 @@
 #include "common/data/error.h"
 #include "common/data/value.h"
+#include "tests/data/data_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,9 @@ using data::Date;
 using data::ErrorNumber;
 using data::Value;
 
-namespace {
+using data_tests::failureOf;
 
-// The error number a call fails with, or nothing when it succeeds.
-std::optional<ErrorNumber> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const data::Error& e) {
-        return e.number();
-    }
-    return std::nullopt;
-}
+namespace {
 
 TEST(ValueTest, TextOfEachKind) {
     const struct {
