@@ -17,14 +17,9 @@ using data_tests::kPassword;
 using data_tests::RawFile;
 namespace fs = std::filesystem;
 
-namespace {
+using testing_support::readFile;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+namespace {
 
 class DatabaseFileTest : public ::testing::Test {
 protected:

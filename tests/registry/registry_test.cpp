@@ -23,14 +23,9 @@ using testing_support::TempDir;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-namespace {
+using testing_support::readFile;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace {
 
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());

@@ -2,6 +2,7 @@
 // A fresh folder under the system temp folder, removed with everything in it.
 
 #include <filesystem>
+#include <string>
 
 namespace testing_support {
 
@@ -18,5 +19,8 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A file's whole contents, bytes as they are; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
 
 }  // namespace testing_support
