@@ -158,6 +158,7 @@ form1::form1(const settings::InstallSettings& settings, QWidget* parent)
     buildDisplayFrame(client);
     buildEntryFrame(client);
     buildMenus();
+    toolkit::useSystemColors(menuBar());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -196,7 +197,7 @@ void form1::buildToolbar(QWidget* client) {
     Frame4 = new QGroupBox(Toolbar1);
     Frame4->setObjectName(QStringLiteral("Frame4"));
     place(Frame4, 3720, -40, 4815, 550);
-    const QFont clockFont = toolkit::font(QStringLiteral("Verdana"), 15.75, true);
+    const QFont clockFont = toolkit::font(QStringLiteral("Verdana"), 15.75, false);
     Label18 = makeLabel(Frame4, QStringLiteral("Label18"), QStringLiteral("DATE"));
     Label19 = makeLabel(Frame4, QStringLiteral("Label19"), QStringLiteral("TIME"));
     for (QLabel* label : {Label18, Label19}) {
@@ -433,18 +434,20 @@ void form1::wireEvents() {
     connect(chpass, &QAction::triggered, this, &form1::chpass_Click);
     connect(cred, &QAction::triggered, this, &form1::cred_Click);
     toolkit::onClick(Label2, [this] { Label2_Click(); });
+    toolkit::onMouseMove(Label2, [this] { Label2_MouseMove(); });
+    for (int i = 0; i < static_cast<int>(label32.size()); ++i) {
+        toolkit::onMouseMove(label32[i], [this, i] { label32_MouseMove(i); });
+    }
 }
 
 bool form1::showWindow() {
-    if (!loaded_) {
+    const bool first = !loaded_;
+    if (first) {
         loaded_ = true;
         Load();
     }
     if (ended_) return false;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    if (first) toolkit::centreOnScreen(this);  // later shows keep where the user put it
     show();
     activateWindow();  // no window manager may be there to do it
     return true;
@@ -629,6 +632,11 @@ void form1::Command12_Click() {}
 
 // Opening the record's web page.
 void form1::Label2_Click() {}
+
+// A long value that does not fit its label can still be read whole.
+void form1::Label2_MouseMove() { Label2->setToolTip(Label2->text()); }
+
+void form1::label32_MouseMove(int index) { label32[index]->setToolTip(label32[index]->text()); }
 
 // Login to personal mode, and the way back.
 void form1::login_Click() {}

@@ -175,6 +175,8 @@ private:
     void Command11_Click();
     void Command12_Click();
     void Label2_Click();
+    void Label2_MouseMove();
+    void label32_MouseMove(int index);
     void login_Click();
     void vtrem_Click();
     void chpass_Click();

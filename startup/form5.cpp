@@ -58,7 +58,7 @@ bool Form5::Load() {
         toolkit::shell().messageBox(QStringLiteral("Application is Already Running !"), QStringLiteral("Error !"),
                                     toolkit::Icon::Critical);
     } else {
-        centreOnScreen();
+        toolkit::centreOnScreen(this);
         CaptureBackdrop(*this, 0xFFFFFF);
         for (int v = 0; v <= 100; ++v) {
             DrawProgressBar(*Picture1, v);
@@ -78,16 +78,6 @@ void Form5::Pause(double seconds) {
         if (now - start >= seconds) return;
         toolkit::letEventsRun();
     }
-}
-
-void Form5::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const int screenWidth = screen->geometry().width() * toolkit::kTwipsPerPixel;
-    const int screenHeight = screen->geometry().height() * toolkit::kTwipsPerPixel;
-    const int left = (screenWidth - width() * toolkit::kTwipsPerPixel) / 2;
-    const int top = (screenHeight - height() * toolkit::kTwipsPerPixel) / 2;
-    move(screen->geometry().x() + toolkit::px(left), screen->geometry().y() + toolkit::px(top));
 }
 
 void Form5::paintEvent(QPaintEvent* event) {

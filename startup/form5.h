@@ -37,7 +37,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void centreOnScreen();
 
     QString programFolder_;
     registry::Registry registry_;

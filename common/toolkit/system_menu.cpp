@@ -1,6 +1,7 @@
 #include "common/toolkit/system_menu.h"
 
 #include <QVariant>
+#include <QWindow>
 #include <QWidget>
 
 namespace toolkit {
@@ -10,14 +11,16 @@ constexpr const char* kCloseRemoved = "quillory_closeRemoved";
 constexpr const char* kUnloading = "quillory_unloading";
 
 void setCloseButton(QWidget* window, bool present) {
-    const bool wasVisible = window->isVisible();
-    const QPoint position = window->pos();
-    window->setWindowFlag(Qt::CustomizeWindowHint, true);
-    window->setWindowFlag(Qt::WindowCloseButtonHint, present);
-    if (wasVisible) {  // new window flags hide a shown window
-        window->move(position);
-        window->show();
+    Qt::WindowFlags flags = window->windowFlags() | Qt::CustomizeWindowHint;
+    flags.setFlag(Qt::WindowCloseButtonHint, present);
+    // A shown window changes its hints in place: new widget flags would unmap and map it
+    // again, and the window would lose its activation and the focus of its boxes.
+    if (QWindow* handle = window->windowHandle(); handle && window->isVisible()) {
+        handle->setFlags(flags);
+        window->overrideWindowFlags(flags);
+        return;
     }
+    window->setWindowFlags(flags);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "common/toolkit/toolbar.h"
 
+#include "common/toolkit/units.h"
+
 #include <QBitmap>
 
 namespace toolkit {
@@ -40,7 +42,10 @@ void ToolbarButton::setImage(int image) {
     setIcon(QIcon(images_.picture(image)));
 }
 
-Toolbar::Toolbar(QWidget* parent, const ImageList& images) : QWidget(parent), images_(images) {}
+Toolbar::Toolbar(QWidget* parent, const ImageList& images) : QWidget(parent), images_(images) {
+    useSystemColors(this);
+    setAutoFillBackground(true);
+}
 
 ToolbarButton* Toolbar::addButton(const QString& key, int image, const QString& tooltip, Style style) {
     auto* button = new ToolbarButton(this, images_, key, image);

@@ -1,6 +1,9 @@
 #include "common/toolkit/units.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPalette>
 #include <QWidget>
 
@@ -52,23 +55,48 @@ void placeAutoSized(QWidget* widget, int left, int top) {
     widget->adjustSize();
 }
 
+// The roles the widget itself paints with: a window or frame its Window, a box its Base,
+// a button its Button. Only those are set, so that a frame's colour stays on the frame and
+// the boxes and buttons inside keep their own.
+QPalette::ColorRole backRole(const QWidget* widget) {
+    return qobject_cast<const QAbstractScrollArea*>(widget) ? QPalette::Base : widget->backgroundRole();
+}
+
+QPalette::ColorRole foreRole(const QWidget* widget) {
+    return qobject_cast<const QAbstractScrollArea*>(widget) ? QPalette::Text : widget->foregroundRole();
+}
+
 void setBackColor(QWidget* widget, ColorRef ref) {
     QPalette palette = widget->palette();
-    const QColor color = colorFromRef(ref);
-    palette.setColor(QPalette::Window, color);
-    palette.setColor(QPalette::Base, color);
-    palette.setColor(QPalette::Button, color);
+    palette.setColor(backRole(widget), colorFromRef(ref));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
 
 void setForeColor(QWidget* widget, ColorRef ref) {
     QPalette palette = widget->palette();
-    const QColor color = colorFromRef(ref);
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(foreRole(widget), colorFromRef(ref));
     widget->setPalette(palette);
+}
+
+void useSystemColors(QWidget* widget) {
+    const QPalette system = QApplication::palette(widget);
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                           QPalette::Button, QPalette::ButtonText}) {
+        palette.setColor(role, system.color(role));
+    }
+    widget->setPalette(palette);
+}
+
+void centreOnScreen(QWidget* window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    // In twips, as the window's own layout is.
+    const int left = (area.width() * kTwipsPerPixel - window->width() * kTwipsPerPixel) / 2;
+    const int top = (area.height() * kTwipsPerPixel - window->height() * kTwipsPerPixel) / 2;
+    window->move(area.x() + px(left), area.y() + px(top));
 }
 
 void setTransparent(QWidget* widget) {
@@ -76,11 +104,11 @@ void setTransparent(QWidget* widget) {
 }
 
 ColorRef backColor(const QWidget* widget) {
-    return refFromColor(widget->palette().color(widget->backgroundRole()));
+    return refFromColor(widget->palette().color(backRole(widget)));
 }
 
 ColorRef foreColor(const QWidget* widget) {
-    return refFromColor(widget->palette().color(widget->foregroundRole()));
+    return refFromColor(widget->palette().color(foreRole(widget)));
 }
 
 }  // namespace toolkit

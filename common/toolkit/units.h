@@ -31,9 +31,14 @@ QFont font(const QString& family, double points, bool bold);
 void place(QWidget* widget, int left, int top, int width, int height);
 // Position in twips; the widget takes the size of its contents (auto-size).
 void placeAutoSized(QWidget* widget, int left, int top);
+// A top-level window in the middle of the primary screen.
+void centreOnScreen(QWidget* window);
 
+// Colours of the widget itself; the controls inside keep their own.
 void setBackColor(QWidget* widget, ColorRef ref);
 void setForeColor(QWidget* widget, ColorRef ref);
+// The desktop's colours, whatever the window around it has: menu bars and toolbars.
+void useSystemColors(QWidget* widget);
 // No background of its own: the parent shows through.
 void setTransparent(QWidget* widget);
 ColorRef backColor(const QWidget* widget);

@@ -24,7 +24,7 @@ struct StartedWindow : RecordsWindow {
         db.addContact("reminder", ravi());
         start();
         window->activateWindow();
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     records::form1& w() { return *window; }
 };
@@ -53,6 +53,37 @@ TEST(RecordsWindow, LayoutAsDesigned) {
     for (int i = 1; i <= 6; ++i) EXPECT_FALSE(w.ImageList1.picture(i).isNull()) << i;
 }
 
+// The mode colour belongs to the window and its four frames; what they hold keeps its own.
+TEST(RecordsWindow, ModeColourStaysOnTheWindowAndItsFrames) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    for (QWidget* frame : std::initializer_list<QWidget*>{&w, w.Frame1, w.Frame2, w.Frame3, w.Frame5}) {
+        EXPECT_EQ(toolkit::backColor(frame), records::kPublicColor) << frame->objectName().toStdString();
+    }
+    const QPalette system = QApplication::palette();
+    for (QWidget* box : std::initializer_list<QWidget*>{w.rec1, w.tnam, w.txtyr, w.tadd1, w.web1}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const QPalette::ColorGroup group = box->palette().currentColorGroup();  // rec1 is disabled
+        EXPECT_EQ(toolkit::backColor(box), toolkit::refFromColor(system.color(group, QPalette::Base)));
+        EXPECT_EQ(toolkit::foreColor(box), toolkit::refFromColor(system.color(group, QPalette::Text)));
+    }
+    EXPECT_EQ(w.Command11->palette().color(QPalette::Button), system.color(QPalette::Button));
+    for (QWidget* bar : std::initializer_list<QWidget*>{w.menuBar(), w.Toolbar1, w.Frame4}) {
+        EXPECT_EQ(bar->palette().color(QPalette::Window), system.color(QPalette::Window))
+            << bar->objectName().toStdString();
+    }
+}
+
+TEST(RecordsWindow, ValueLabelsShowTheirWholeTextAsTooltip) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    for (QLabel* label : {w.label32[2], w.label32[9], w.Label2}) {
+        QTest::mouseMove(label, QPoint(2, 2));
+        EXPECT_EQ(label->toolTip(), label->text()) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(w.label32[2]->toolTip(), "ASHA RAO");
+}
+
 TEST(RecordsWindow, ClockButtonHidesAndBringsBackTheClock) {
     StartedWindow s;
     records::form1& w = s.w();
@@ -78,9 +109,10 @@ TEST(RecordsWindow, ClockButtonHidesAndBringsBackTheClock) {
 
 TEST(RecordsWindow, ClockTicksTheTime) {
     StartedWindow s;
+    EXPECT_EQ(s.w().Timer1->interval(), 400);
     s.shell.nowTime = QTime(23, 59, 58);
-    QTest::qWait(500);
-    EXPECT_EQ(s.w().Label19->text(), toolkit::timeText(QTime(23, 59, 58)));
+    const QString expected = toolkit::timeText(QTime(23, 59, 58));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.w().Label19->text() == expected; }));
 }
 
 TEST(RecordsWindow, ExitEndsTheProgram) {
@@ -105,7 +137,7 @@ TEST(RecordsWindow, CtrlXInABoxIsExitNotCut) {
     records::form1& w = s.w();
     w.t2->setFocus();
     w.t2->selectAll();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.t2->hasFocus(); }));
     QTest::keyClick(w.t2, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(w.t2->text(), "1 MAIN STREET");
     EXPECT_FALSE(w.isVisible());

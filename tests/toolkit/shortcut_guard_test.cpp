@@ -28,7 +28,7 @@ struct GuardedWindow {
         window.activateWindow();
         box->setFocus();
         box->selectAll();
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
     }
 };
 

@@ -1,6 +1,10 @@
 #include "common/toolkit/system_menu.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -37,4 +41,24 @@ TEST(SystemMenu, ResetBringsCloseBack) {
     toolkit::resetSystemMenu(&w);
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(w.close());
+}
+
+TEST(SystemMenu, TakingCloseAwayKeepsTheWindowActiveAndItsFocus) {
+    Window w;
+    auto* layout = new QVBoxLayout(&w);
+    auto* first = new QLineEdit(&w);
+    auto* second = new QLineEdit(&w);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    second->setFocus();
+
+    toolkit::TrimSystemMenu(&w, true);
+    EXPECT_TRUE(w.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    toolkit::resetSystemMenu(&w);
+    EXPECT_TRUE(w.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), second);
 }

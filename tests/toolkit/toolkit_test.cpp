@@ -34,11 +34,10 @@ TEST(SelectWholeText, ActsOnTheBoxFocusedWhenProcessed) {
     window.show();
     window.activateWindow();
     first->setFocus();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
     toolkit::queueSelectWholeText();
     second->setFocus();  // the focus moves before the keystrokes are processed
-    QTest::qWait(20);
-    EXPECT_EQ(second->selectedText(), "second");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->selectedText() == "second"; }));
     EXPECT_EQ(first->selectedText(), "");
 }
 
