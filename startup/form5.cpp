@@ -21,7 +21,7 @@ constexpr QLine kLines[] = {{240, 0, 240, 1680}, {3720, 0, 3720, 1680}, {0, 240,
 
 }  // namespace
 
-Form5::Form5(QString programFolder, registry::Registry registry, std::function<bool()> showRecords)
+Form5::Form5(QString programFolder, std::optional<registry::Registry> registry, std::function<bool()> showRecords)
     : toolkit::Surface(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
       programFolder_(std::move(programFolder)),
       registry_(std::move(registry)),
@@ -51,7 +51,7 @@ Form5::Form5(QString programFolder, registry::Registry registry, std::function<b
 
 bool Form5::Load() {
     Label1->setText(toolkit::shell().systemDirectory());
-    registerDataSources(registry_, programFolder_.toStdString(), Label1->text().toStdString());
+    if (registry_) registerDataSources(*registry_, programFolder_.toStdString(), Label1->text().toStdString());
 
     bool shown = false;
     if (toolkit::shell().previousInstance(QStringLiteral("Quillory"))) {

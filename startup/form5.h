@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -22,7 +23,8 @@ namespace startup {
 
 class Form5 : public toolkit::Surface {
 public:
-    Form5(QString programFolder, registry::Registry registry, std::function<bool()> showRecords);
+    // registry: none when the user has no home folder; the start goes on unregistered.
+    Form5(QString programFolder, std::optional<registry::Registry> registry, std::function<bool()> showRecords);
 
     // Returns true when the records window was shown.
     bool Load();
@@ -39,7 +41,7 @@ protected:
 private:
 
     QString programFolder_;
-    registry::Registry registry_;
+    std::optional<registry::Registry> registry_;
     std::function<bool()> showRecords_;
 };
 

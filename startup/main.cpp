@@ -9,14 +9,30 @@
 #include <QApplication>
 
 #include <memory>
+#include <optional>
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+namespace {
+
+// Without a home folder there is nowhere to register the data sources; the start goes on.
+std::optional<registry::Registry> userRegistry() {
+    try {
+        return registry::Registry(registry::Registry::currentUserFile());
+    } catch (const registry::Error&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+    // The program takes no arguments: Qt is not given any of them either.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     const QString folder = QCoreApplication::applicationDirPath();
     const settings::InstallSettings settings = settings::InstallSettings::load(folder.toStdString());
 
     std::unique_ptr<records::form1> records;
-    startup::Form5 splash(folder, registry::Registry(registry::Registry::currentUserFile()), [&] {
+    startup::Form5 splash(folder, userRegistry(), [&] {
         records = std::make_unique<records::form1>(settings);
         return records->showWindow();
     });

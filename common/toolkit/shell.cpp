@@ -28,16 +28,20 @@ QMessageBox::Icon boxIcon(Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-// Quits a local event loop when the watched window hides or goes away.
+// Quits a local event loop when the watched window is hidden or goes away. Minimising
+// hides it too, but it is still open: the caller goes on waiting.
 class HideWatcher : public QObject {
 public:
-    HideWatcher(QWidget& window, QEventLoop& loop) : loop_(loop) { window.installEventFilter(this); }
+    HideWatcher(QWidget& window, QEventLoop& loop) : window_(window), loop_(loop) { window.installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide) loop_.quit();
+        if (event->type() == QEvent::Destroy || (event->type() == QEvent::Hide && !window_.isVisible())) {
+            loop_.quit();
+        }
         return false;
     }
 
 private:
+    QWidget& window_;
     QEventLoop& loop_;
 };
 

@@ -19,7 +19,7 @@ start_x() {
     export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
     unset XDG_CONFIG_HOME WAYLAND_DISPLAY
     mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
     xvfb=$!
     for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start"

@@ -11,7 +11,6 @@ step "first copy shows the records window"
 first=$!
 window=$(wait_window "Public Quillory !") || true
 [ -n "$window" ] || fail "no records window"
-sleep 0.5
 
 step "the registry holds the 28 values, pointing at the moved folder"
 reg="$HOME/.config/quillory/registry.reg"

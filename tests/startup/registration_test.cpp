@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 using registry::Registry;
 using registry::Value;
@@ -36,19 +38,46 @@ void expectAllWritten(const Registry& store, const std::string& folder) {
 
 }  // namespace
 
+// Sub-key under SOFTWARE\\ODBC\\ODBC.INI, value name, type (1 text, 4 DWORD), data.
 TEST(Registration, TwentyEightWritesInTheirOrder) {
-    const auto writes = startup::dataSourceWrites("/opt/q", "/usr/lib");
-    ASSERT_EQ(writes.size(), 28u);
-    EXPECT_EQ(writes[0].subKey, kOdbc + "reminder\\Engines\\Jet");
-    EXPECT_EQ(writes[0].valueName, "");
-    EXPECT_EQ(writes[5].valueName, "MS Access Database");
-    EXPECT_EQ(writes[6].subKey, kOdbc + "reminder");
-    EXPECT_EQ(std::get<std::string>(writes[6].data), "/opt/q/address.mdb");
-    EXPECT_EQ(std::get<std::string>(writes[7].data), "/usr/lib/odbcjt32.dll");
-    EXPECT_EQ(writes[17].subKey, kOdbc + "personal");
-    EXPECT_EQ(writes[17].valueName, "DBQ");
-    EXPECT_EQ(writes[27].valueName, "Threads");
-    EXPECT_EQ(std::get<std::int64_t>(writes[27].data), 3);
+    const std::vector<std::string> expected = {
+        "reminder\\Engines\\Jet||1|",
+        "personal\\Engines\\Jet||1|",
+        "ODBC Data Sources||1|",
+        "ODBC Data Sources|reminder|1|Driver do Microsoft Access (*.mdb)",
+        "ODBC Data Sources|personal|1|Driver do Microsoft Access (*.mdb)",
+        "ODBC Data Sources|MS Access Database|1|Driver do Microsoft Access (*.mdb)",
+        "reminder|DBQ|1|/opt/q/address.mdb",
+        "reminder|Driver|1|/usr/lib/odbcjt32.dll",
+        "reminder|FIL|1|MS Access;",
+        "reminder|UID|1|",
+        "reminder|DriverId|4|25",
+        "reminder|SafeTransactions|4|0",
+        "reminder\\Engines\\Jet|ImplicitCommitSync|1|",
+        "reminder\\Engines\\Jet|UserCommitSync|1|Yes",
+        "reminder\\Engines\\Jet|MaxBufferSize|4|2048",
+        "reminder\\Engines\\Jet|PageTimeout|4|5",
+        "reminder\\Engines\\Jet|Threads|4|3",
+        "personal|DBQ|1|/opt/q/address.mdb",
+        "personal|Driver|1|/usr/lib/odbcjt32.dll",
+        "personal|FIL|1|MS Access;",
+        "personal|UID|1|",
+        "personal|DriverId|4|25",
+        "personal|SafeTransactions|4|0",
+        "personal\\Engines\\Jet|ImplicitCommitSync|1|",
+        "personal\\Engines\\Jet|UserCommitSync|1|Yes",
+        "personal\\Engines\\Jet|MaxBufferSize|4|2048",
+        "personal\\Engines\\Jet|PageTimeout|4|5",
+        "personal\\Engines\\Jet|Threads|4|3",
+    };
+    std::vector<std::string> written;
+    for (const auto& w : startup::dataSourceWrites("/opt/q", "/usr/lib")) {
+        ASSERT_EQ(w.subKey.rfind(kOdbc, 0), 0u) << w.subKey;
+        const std::string data = std::holds_alternative<std::string>(w.data) ? std::get<std::string>(w.data)
+                                                                             : std::to_string(std::get<std::int64_t>(w.data));
+        written.push_back(w.subKey.substr(kOdbc.size()) + "|" + w.valueName + "|" + std::to_string(w.type) + "|" + data);
+    }
+    EXPECT_EQ(written, expected);
 }
 
 TEST(Registration, FirstStartCreatesEveryKeyAndValue) {

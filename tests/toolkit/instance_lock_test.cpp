@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -35,9 +38,12 @@ TEST(InstanceLock, ALockHeldElsewhereMeansAnotherCopy) {
     TempDir dir;
     const auto folder = dir / "locks";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    const std::string holder = "flock '" + (folder / "second.lock").string() + "' sleep 3 & sleep 0.5";
-    ASSERT_EQ(std::system(holder.c_str()), 0);
+    // flock locks belong to an open file: one opened here stands for the other copy.
+    const int holder = ::open((folder / "second.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     EXPECT_TRUE(toolkit::anotherCopyRunning("second", folder));
+    ::close(holder);
 }
 
 TEST(InstanceLock, RuntimeFolderIsTrustedOnlyWhenPrivate) {

@@ -4,10 +4,14 @@
 #include "common/toolkit/units.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 TEST(Units, ColourReferencesHoldRedInTheLowestByte) {
     EXPECT_EQ(toolkit::colorFromRef(0x694525), QColor(37, 69, 105));
@@ -59,4 +63,23 @@ TEST(Toolbar, ButtonsAreNumberedFromOneAndDisabledOnesRaiseNoClick) {
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(bar.button(1)->key(), "add");
     EXPECT_EQ(bar.button(3), nullptr);
+}
+
+// The caller of a modal window goes on only when the window is closed, not when the user
+// minimises it.
+TEST(DesktopShell, ModalWaitEndsWhenTheWindowClosesNotWhenItIsMinimised) {
+    QWidget window;
+    toolkit::DesktopShell desktop;
+    std::vector<std::string> seen;
+    QTimer::singleShot(0, &window, [&] {
+        window.showMinimized();
+        seen.push_back("minimised");
+        QTimer::singleShot(0, &window, [&] {  // runs only while the wait goes on
+            seen.push_back("still waiting");
+            window.close();
+        });
+    });
+    desktop.showModal(window);
+    seen.push_back("returned");
+    EXPECT_EQ(seen, (std::vector<std::string>{"minimised", "still waiting", "returned"}));
 }
