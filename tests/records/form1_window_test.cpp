@@ -6,10 +6,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,61 @@ TEST(RecordsWindow, MenuItemsActOnlyWhileTheirButtonIsEnabled) {
     w.Command10->setEnabled(true);
     w.exit->trigger();
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST(RecordsWindow, EveryGuardedMenuItemRunsItsButton) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    const std::pair<QAction*, QPushButton*> items[] = {
+        {w.addn, w.Command5},  {w.edt, w.Command6},   {w.del, w.Command7},   {w.fnd, w.Command12},
+        {w.mfirst, w.Command1}, {w.mpre, w.Command2}, {w.mnext, w.Command3}, {w.mlast, w.Command4},
+    };
+    for (const auto& [item, button] : items) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        button->setEnabled(false);
+        item->trigger();
+        EXPECT_EQ(clicks.count(), 0);
+        button->setEnabled(true);
+        item->trigger();
+        EXPECT_EQ(clicks.count(), 1);
+    }
+}
+
+TEST(RecordsWindow, ToolbarButtonsRunTheButtonsOfTheirKeys) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    QSignalSpy add(w.Command5, &QPushButton::clicked);
+    QSignalSpy save(w.Command8, &QPushButton::clicked);
+    QSignalSpy remove(w.Command7, &QPushButton::clicked);
+    w.Toolbar1->button(1)->click();
+    w.Toolbar1->button(2)->click();  // disabled in the browse state, as Update is
+    w.Toolbar1->button(3)->click();
+    EXPECT_EQ(add.count(), 1);
+    EXPECT_EQ(save.count(), 0);
+    EXPECT_EQ(remove.count(), 1);
+
+    w.Command8->setEnabled(true);
+    w.Toolbar1->button(2)->setEnabled(true);
+    w.Toolbar1->button(2)->click();
+    EXPECT_EQ(save.count(), 1);
+    EXPECT_TRUE(w.Frame4->isVisible()) << "any button keeps the clock as button 7 says";
+}
+
+TEST(RecordsWindow, LoadInPersonalModeOpensThePersonalTable) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    s.db.addContact("personal", mohan());
+    w.Label45->setText("11");
+    w.setWindowTitle("Personal Quillory !");  // as the login leaves it
+    w.Load();
+    EXPECT_TRUE(s.shell.boxes.empty());
+    EXPECT_EQ(w.label32[0]->text(), "12");
+    EXPECT_EQ(w.Toolbar1->button(5)->image(), 4);
+    EXPECT_EQ(w.Toolbar1->button(5)->toolTip(), "Change Password");
+    EXPECT_TRUE(w.chpass->isVisible());
+    EXPECT_EQ(w.Label15->text(), "1") << "counted in the personal table";
+    EXPECT_EQ(w.cmbdd->count(), 31);
 }
 
 TEST(RecordCounter, TotalRecordsShowsTheCountInTheWindowsTitle) {
