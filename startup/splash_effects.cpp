@@ -21,13 +21,12 @@ QImage screenUnder(const QWidget& window) {
     return screen->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
 }
 
-// "###": a whole number without leading zeros; 0 has no digits at all.
+}  // namespace
+
 QString percentLabel(double value) {
     const long long whole = std::llround(value);
     return (whole == 0 ? QString() : QString::number(whole)) + QLatin1Char('%');
 }
-
-}  // namespace
 
 void tintWithMaskPen(QImage& image, toolkit::ColorRef tint) {
     QPainter painter(&image);

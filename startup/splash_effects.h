@@ -5,6 +5,7 @@
 #include "common/toolkit/units.h"
 
 #include <QImage>
+#include <QString>
 
 namespace toolkit {
 class Surface;
@@ -24,5 +25,7 @@ void tintWithMaskPen(QImage& image, toolkit::ColorRef tint);
 // Draws the bar for `value` per cent from scratch: the label "###%" centred, then the left
 // `value` hundredths of the box inverted with the not-xor pen.
 void DrawProgressBar(toolkit::Surface& box, double value);
+// The bar's label: the whole per cent without leading zeros, then "%"; 0 has no digits.
+QString percentLabel(double value);
 
 }  // namespace startup

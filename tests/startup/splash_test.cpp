@@ -104,6 +104,11 @@ TEST(SplashEffects, ProgressBarAtZeroAndAtHundred) {
     EXPECT_EQ(QColor(pixel(box, 215, 1)), QColor(Qt::white));
 }
 
+TEST(SplashEffects, ProgressBarLabelText) {
+    const std::pair<double, const char*> cases[] = {{0, "%"}, {1, "1%"}, {7, "7%"}, {50, "50%"}, {100, "100%"}};
+    for (const auto& [value, label] : cases) EXPECT_EQ(startup::percentLabel(value), label) << value;
+}
+
 TEST(SplashEffects, ProgressBarLabelIsCentredAndInvertedUnderTheBar) {
     toolkit::Surface box;
     box.resize(217, 17);
