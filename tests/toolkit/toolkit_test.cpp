@@ -3,7 +3,10 @@
 #include "common/toolkit/toolbar.h"
 #include "common/toolkit/units.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -82,4 +85,47 @@ TEST(DesktopShell, ModalWaitEndsWhenTheWindowClosesNotWhenItIsMinimised) {
     desktop.showModal(window);
     seen.push_back("returned");
     EXPECT_EQ(seen, (std::vector<std::string>{"minimised", "still waiting", "returned"}));
+}
+
+// The desktop's message box: what it shows, and which button the answer names.
+TEST(DesktopShell, MessageBoxShowsItsTextAndAnswersTheButtonPressed) {
+    const struct {
+        toolkit::Icon icon;
+        toolkit::Buttons buttons;
+        QMessageBox::StandardButton press;
+        QMessageBox::Icon shownIcon;
+        toolkit::Answer answer;
+    } cases[] = {
+        {toolkit::Icon::Information, toolkit::Buttons::Ok, QMessageBox::Ok, QMessageBox::Information, toolkit::Answer::Ok},
+        {toolkit::Icon::Critical, toolkit::Buttons::Ok, QMessageBox::Ok, QMessageBox::Critical, toolkit::Answer::Ok},
+        {toolkit::Icon::None, toolkit::Buttons::YesNo, QMessageBox::Yes, QMessageBox::NoIcon, toolkit::Answer::Yes},
+        {toolkit::Icon::Information, toolkit::Buttons::YesNo, QMessageBox::No, QMessageBox::Information, toolkit::Answer::No},
+    };
+    toolkit::DesktopShell desktop;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.press));
+        QString text, title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttonCount = 0;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QMessageBox*>(w); found && found->isVisible()) box = found;
+            }
+            if (!box) {
+                ADD_FAILURE() << "no message box shown";
+                return QApplication::closeAllWindows();
+            }
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            buttonCount = static_cast<int>(box->buttons().size());
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(desktop.messageBox("Records message", "Records !", c.icon, c.buttons), c.answer);
+        EXPECT_EQ(text, "Records message");
+        EXPECT_EQ(title, "Records !");
+        EXPECT_EQ(icon, c.shownIcon);
+        EXPECT_EQ(buttonCount, c.buttons == toolkit::Buttons::YesNo ? 2 : 1);
+    }
 }
