@@ -5,6 +5,9 @@
 
 #include <QLabel>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using testing_support::FakeShell;
@@ -57,6 +60,29 @@ TEST(Splash, StartUpRegistersRunsTheBarAndShowsTheRecordsWindow) {
     EXPECT_EQ(s.store().readText(kReminderKey, "Driver"), "/usr/lib/odbcjt32.dll");
     const QRgb right = pixel(*s.form->Picture1, s.form->Picture1->width() - 2, 1);
     EXPECT_EQ(QColor(right), QColor(~s.form->Picture1->background().rgb() | 0xFF000000)) << "100 %: all inverted";
+}
+
+// A clock that looks at the splash's bar each time it is read.
+struct WatchingShell : FakeShell {
+    std::function<void()> onRead;
+    float secondsSinceMidnight() override {
+        if (onRead) onRead();
+        return FakeShell::secondsSinceMidnight();
+    }
+};
+
+TEST(Splash, EveryValueOfTheBarStaysUpWhileTheClockMoves) {
+    TempDir dir;
+    WatchingShell shell;
+    startup::Form5 form("/opt/quillory", registry::Registry(dir / "registry.reg"), [] { return true; });
+    std::vector<QImage> seen;  // the bar at each reading, repeats dropped
+    shell.onRead = [&] {
+        const QImage& bar = form.Picture1->image();
+        if (seen.empty() || seen.back() != bar) seen.push_back(bar.copy());
+    };
+    ASSERT_TRUE(form.Load());
+    ASSERT_EQ(seen.size(), 101u) << "each of 0 to 100 is drawn, then read against the clock";
+    EXPECT_EQ(seen.back(), form.Picture1->image());
 }
 
 TEST(Splash, DataSourcesFollowAMovedProgramFolder) {
