@@ -330,40 +330,51 @@ void form1::buildEntryFrame(QWidget* client) {
     Label1[3]->setFont(toolkit::font(QStringLiteral("Verdana"), 8.25, true));
     Label1[3]->adjustSize();
 
-    rec1 = makeBox(Frame1, "rec1", 4);
+    // Boxes and lists in the order the design lists them; sizes in twips.
+    struct Box {
+        QLineEdit** box;
+        const char* name;
+        int maxLength, left, top, width;
+    };
+    const Box boxes[] = {
+        {&rec1, "rec1", 4, 1680, 240, 615},     {&tnam, "tnam", 40, 1690, 720, 2175},
+        {&txtyr, "txtyr", 4, 3240, 1200, 615},  {&tage, "tage", 3, 1680, 1680, 495},
+        {&cmbsex, "cmbsex", 6, 1680, 2160, 975}, {&tph, "tph", 25, 1680, 2640, 2175},
+        {&mob1, "mob1", 25, 1680, 3120, 2175},  {&tcty, "tcty", 25, 4920, 1200, 2295},
+        {&tcry, "tcry", 25, 4920, 1680, 2295},
+    };
+    for (const Box& b : boxes) {
+        *b.box = makeBox(Frame1, b.name, b.maxLength);
+        place(*b.box, b.left, b.top, b.width, 330);
+    }
     rec1->setAlignment(Qt::AlignCenter);
     rec1->setEnabled(false);
-    place(rec1, 1680, 240, 615, 330);
+
+    struct MultiBox {
+        toolkit::MultiLineBox** box;
+        const char* name;
+        int maxLength, top, height;
+    };
+    const MultiBox multiBoxes[] = {
+        {&tadd1, "tadd1", 250, 240, 810}, {&tem1, "tem1", 50, 2160, 570}, {&web1, "web1", 50, 2880, 570}};
+    for (const MultiBox& b : multiBoxes) {
+        *b.box = makeMultiLineBox(Frame1, b.name, b.maxLength);
+        place(*b.box, 4920, b.top, 2295, b.height);
+    }
+
     cat1 = makeList(Frame1, "cat1", true);
     cat1->addItems({QStringLiteral("Mr."), QStringLiteral("Ms."), QStringLiteral("Mrs.")});
     cat1->setCurrentIndex(-1);
     place(cat1, 840, 720, 855, 315);
-    tnam = makeBox(Frame1, "tnam", 40);
-    place(tnam, 1690, 720, 2175, 330);
     cmbdd = makeList(Frame1, "cmbdd", false);
     place(cmbdd, 1680, 1200, 735, 315);
     cmbmm = makeList(Frame1, "cmbmm", false);
     place(cmbmm, 2400, 1200, 855, 315);
-    txtyr = makeBox(Frame1, "txtyr", 4);
-    place(txtyr, 3240, 1200, 615, 330);
-    tage = makeBox(Frame1, "tage", 3);
-    place(tage, 1680, 1680, 495, 330);
-    cmbsex = makeBox(Frame1, "cmbsex", 6);
-    place(cmbsex, 1680, 2160, 975, 330);
-    tph = makeBox(Frame1, "tph", 25);
-    place(tph, 1680, 2640, 2175, 330);
-    mob1 = makeBox(Frame1, "mob1", 25);
-    place(mob1, 1680, 3120, 2175, 330);
-    tadd1 = makeMultiLineBox(Frame1, "tadd1", 250);
-    place(tadd1, 4920, 240, 2295, 810);
-    tcty = makeBox(Frame1, "tcty", 25);
-    place(tcty, 4920, 1200, 2295, 330);
-    tcry = makeBox(Frame1, "tcry", 25);
-    place(tcry, 4920, 1680, 2295, 330);
-    tem1 = makeMultiLineBox(Frame1, "tem1", 50);
-    place(tem1, 4920, 2160, 2295, 570);
-    web1 = makeMultiLineBox(Frame1, "web1", 50);
-    place(web1, 4920, 2880, 2295, 570);
+
+    // The Tab key's way through an entry, on to Update and Cancel.
+    QWidget* const tabOrder[] = {rec1, cat1,  tnam, cmbdd, cmbmm, txtyr,  tph,      mob1,    tadd1,
+                                 tcty, tcry, tem1, web1,  tage,  cmbsex, Command8, Command9};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     const QFont entryFont = toolkit::font(QStringLiteral("Verdana"), 8.25, true);
     for (QWidget* w : std::initializer_list<QWidget*>{rec1, cat1, tnam, cmbdd, cmbmm, txtyr, tage, cmbsex, tph,

@@ -86,6 +86,30 @@ TEST(RecordsWindow, ValueLabelsShowTheirWholeTextAsTooltip) {
     EXPECT_EQ(w.label32[2]->toolTip(), "ASHA RAO");
 }
 
+// In an entry state (set up here by hand): the age and sex boxes are disabled and skipped.
+TEST(RecordsWindow, TabGoesThroughTheEntryBoxesInTheirOrderThenToUpdateAndCancel) {
+    StartedWindow s;
+    records::form1& w = s.w();
+    w.Frame5->hide();
+    w.Frame1->show();
+    w.Frame1->raise();
+    for (QWidget* c : std::initializer_list<QWidget*>{w.rec1, w.Command8, w.Command9}) c->setEnabled(true);
+    for (QWidget* c : std::initializer_list<QWidget*>{w.tage, w.cmbsex}) c->setEnabled(false);
+
+    const std::vector<QWidget*> order = {w.rec1, w.cat1, w.tnam, w.cmbdd, w.cmbmm, w.txtyr, w.tph,     w.mob1,
+                                         w.tadd1, w.tcty, w.tcry, w.tem1, w.web1, w.Command8, w.Command9};
+    const auto holdsFocus = [](QWidget* c) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == c || c->isAncestorOf(focus));
+    };
+    w.rec1->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsFocus(w.rec1); }));
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(holdsFocus(order[i])) << "after " << order[i - 1]->objectName().toStdString();
+    }
+}
+
 TEST(RecordsWindow, ClockButtonHidesAndBringsBackTheClock) {
     StartedWindow s;
     records::form1& w = s.w();
