@@ -1,8 +1,8 @@
 // quillory-db: lays out a program folder's delivered files.
 //
-//   quillory-db create DIR   creates DIR/address.mdb (empty contact tables, no personal
-//                            password) and DIR/quillory.conf when missing; refuses to
-//                            replace an existing address.mdb
+//   quillory-db create DIR   creates DIR/address.mdb (empty contact tables, the delivered
+//                            personal password in `pass`) and DIR/quillory.conf when
+//                            missing; refuses to replace an existing address.mdb
 //   quillory-db ensure DIR   the same, but an existing address.mdb is kept without a word
 //
 // The database password hashed into the new file is the one of DIR/quillory.conf.
@@ -38,6 +38,10 @@ int layOut(const std::filesystem::path& folder, bool keepExisting) {
         return 1;
     }
     const settings::InstallSettings installed = settings::InstallSettings::load(folder);
+    if (installed.databasePassword().empty()) {  // a file no program could open
+        std::cerr << "quillory-db: no database password in " << (folder / settings::kSettingsFileName).string() << "\n";
+        return 1;
+    }
     try {
         data::createDatabaseFile(database, installed.databasePassword());
     } catch (const data::Error& e) {
