@@ -6,10 +6,8 @@
 #include "startup/registration.h"
 #include "startup/splash_effects.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 
 namespace startup {
 namespace {

@@ -48,7 +48,6 @@ public:
     // message copied at once (the next call overwrites it).
     void check(int rc) const;
     void execute(const std::string& sql);  // a statement without parameters, run to its end
-    std::int64_t changes() const;
     std::int64_t lastInsertRowid() const;
 
 private:
