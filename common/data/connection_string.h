@@ -1,7 +1,9 @@
 #pragma once
-// Internal: the two parts of a connection string the layer uses.
+// The two parts of a connection string the layer uses.
 //   "Provider=MSDASQL.1;Persist Security Info=False;Data Source=reminder;password=...;"
-// Keys are matched without regard to case; other keys are ignored.
+// Keys are matched without regard to case; other keys are ignored. A value that holds ";"
+// or braces, or starts or ends with a blank, is written in braces with "}" doubled:
+//   password={a;b}}c}   is the password  a;b}c
 
 #include <string>
 #include <string_view>
@@ -14,5 +16,8 @@ struct ConnectionString {
 };
 
 ConnectionString parseConnectionString(std::string_view text);
+
+// `value` as it must stand after "key=" so that parseConnectionString gives it back.
+std::string connectionStringValue(std::string_view value);
 
 }  // namespace data

@@ -1,15 +1,22 @@
 #include "common/data/connection.h"
 #include "common/data/error.h"
 #include "common/data/recordset.h"
+#include "common/settings/install_settings.h"
 #include "tests/data/data_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 using data::ErrorNumber;
 using data_tests::connectionString;
@@ -24,6 +31,25 @@ namespace {
 bool isOneOfTheFour(ErrorNumber n) {
     return n == data::kCannotOpen || n == data::kTableNotFound || n == data::kNoCurrentRow ||
            n == data::kIntegrityViolation;
+}
+
+// quillory-db of the build, run with `args`; its exit code.
+int runDeliveryTool(const std::vector<std::string>& args) {
+    const char* bin = std::getenv("QUILLORY_TEST_BIN");
+    if (!bin) return -1;
+    const std::string tool = std::string(bin) + "/quillory-db";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::freopen("/dev/null", "w", stdout);
+        ::execv(tool.c_str(), argv.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 void replaceFile(const fs::path& path, const std::string& bytes) {
@@ -106,6 +132,12 @@ TEST(ConnectionTest, ConnectionStringKeysIgnoreCaseButThePasswordDoesNot) {
         {"DSN=reminder;PWD=wexlunod4736;", true},
         {"Data Source=reminder;password=WEXLUNOD4736;", false},
         {"Data Source=reminder;password= wexlunod4736;", false},
+        {"Data Source=reminder;password={wexlunod4736};", true},
+        {"Data Source={reminder};password= {wexlunod4736} ;", true},
+        {"Data Source=reminder;password={wexlunod4736;", false},  // unclosed: runs to the end
+        {"Data Source=reminder;password={wexlunod4736}};", false},
+        {"password={x;Data Source=other};Data Source=reminder", false},
+        {"Data Source=reminder;password=x;Data Source=other;", false},
     };
     const DataFolder folder;
     for (const auto& c : cases) {
@@ -188,6 +220,28 @@ TEST(ConnectionTest, CursorsOutliveTheirConnection) {
               data::kBadArgument);
     rs.moveNext();
     EXPECT_EQ(rs.field(1).text(), "N2");
+}
+
+// The password of quillory.conf, through quillory-db create and a connection made from the
+// same settings: whatever it holds, it opens the file, and it never reads as other keys.
+TEST(ConnectionTest, AnyPasswordRoundTripsThroughTheDeliveryTool) {
+    const char* passwords[] = {
+        "semi;colon", "x;Data Source=other", "equals=sign", "{brace", "brace}", "{both}", "}}{{",
+        "inner spaces here", "#hash", "Ωμέγα пароль 密码", "quote\"and\\back",
+    };
+    for (const char* password : passwords) {
+        SCOPED_TRACE(password);
+        const DataFolder folder;
+        folder.registerSource("other", folder.folder() / "nothing-here.mdb");
+        fs::remove(folder.database());
+        std::ofstream(folder.folder() / "quillory.conf") << "database_password=" << password << "\n";
+        ASSERT_EQ(runDeliveryTool({"create", folder.folder().string()}), 0);
+
+        const settings::InstallSettings installed = settings::InstallSettings::load(folder.folder());
+        ASSERT_EQ(installed.databasePassword(), password);
+        EXPECT_EQ(failureOf([&] { folder.connect(installed.connectionString("reminder")); }), std::nullopt);
+        EXPECT_EQ(failureOf([&] { folder.connect(installed.connectionString("other")); }), data::kCannotOpen);
+    }
 }
 
 }  // namespace
