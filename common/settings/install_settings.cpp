@@ -1,9 +1,14 @@
 #include "common/settings/install_settings.h"
 
+#include "common/data/connection_string.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <string>
 
 namespace settings {
@@ -18,13 +23,35 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
+// The file's text; nothing when it is missing, unreadable or not a regular file. Opened
+// without blocking, so that a FIFO put in its place cannot stall the start.
+std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        text.emplace();
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0) text->append(buffer, static_cast<std::size_t>(n));
+        }
+        if (n < 0) text.reset();
+    }
+    ::close(fd);
+    return text;
+}
+
 }  // namespace
 
 InstallSettings InstallSettings::load(const std::filesystem::path& folder) {
-    std::ifstream in(folder / kSettingsFileName);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string_view l = trimmed(line);
+    const std::optional<std::string> text = readRegularFile(folder / kSettingsFileName);
+    std::string_view rest = text ? std::string_view(*text) : std::string_view();
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view l = trimmed(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
         if (l.empty() || l.front() == '#') continue;
         const auto eq = l.find('=');
         if (eq == std::string_view::npos) continue;
@@ -48,8 +75,8 @@ bool InstallSettings::writeDeliveredIfMissing(const std::filesystem::path& folde
 }
 
 std::string InstallSettings::connectionString(std::string_view dataSource) const {
-    return "Provider=MSDASQL.1;Persist Security Info=False;Data Source=" + std::string(dataSource) +
-           ";password=" + password_ + ";";
+    return "Provider=MSDASQL.1;Persist Security Info=False;Data Source=" + data::connectionStringValue(dataSource) +
+           ";password=" + data::connectionStringValue(password_) + ";";
 }
 
 }  // namespace settings
