@@ -1,5 +1,7 @@
 #include "common/toolkit/instance_lock.h"
 
+#include "common/registry/registry.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,16 +14,30 @@
 namespace toolkit {
 namespace {
 
-bool isPrivateFolderOfOurs(const std::filesystem::path& folder) {
+bool isFolderOfOurs(const std::filesystem::path& folder, mode_t forbiddenBits) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & forbiddenBits) == 0;
 }
 
-// Makes `folder` (mode 0700) if missing; true when it is then a private folder of ours.
-bool ensurePrivateFolder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return isPrivateFolderOfOurs(folder);
+// Makes `folder` and any missing folders above it (mode 0700); true when it is then a
+// folder of ours that no one else can write to.
+bool ensureFolderOfOurs(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT && folder.has_relative_path()) {
+        ensureFolderOfOurs(folder.parent_path());
+        ::mkdir(folder.c_str(), 0700);
+    }
+    return isFolderOfOurs(folder, 022);
+}
+
+// The per-user configuration folder, where the registry file lives too; empty when the
+// user has no home folder.
+std::filesystem::path configurationFolder() {
+    try {
+        return registry::Registry::currentUserFile().parent_path();
+    } catch (const registry::Error&) {
+        return {};
+    }
 }
 
 // Lock files held by this process, by path; their descriptors stay open until exit.
@@ -35,9 +51,9 @@ std::map<std::string, int>& heldLocks() {
 std::filesystem::path lockFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         const std::filesystem::path base(runtime);
-        if (base.is_absolute() && isPrivateFolderOfOurs(base)) return base / "quillory";
+        if (base.is_absolute() && isFolderOfOurs(base, 077)) return base / "quillory";
     }
-    return std::filesystem::path("/tmp") / ("quillory-" + std::to_string(::getuid()));
+    return configurationFolder();
 }
 
 bool anotherCopyRunning(const std::string& program) {
@@ -45,7 +61,7 @@ bool anotherCopyRunning(const std::string& program) {
 }
 
 bool anotherCopyRunning(const std::string& program, const std::filesystem::path& folder) {
-    if (!ensurePrivateFolder(folder)) return false;
+    if (folder.empty() || !ensureFolderOfOurs(folder)) return false;
     const std::string file = (folder / (program + ".lock")).string();
     if (heldLocks().count(file)) return false;  // this process is the running copy
     // O_CLOEXEC: a browser started from here must not inherit the lock.

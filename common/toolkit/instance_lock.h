@@ -8,7 +8,9 @@
 namespace toolkit {
 
 // The per-user folder for lock files: $XDG_RUNTIME_DIR/quillory when that folder is ours
-// and private, otherwise /tmp/quillory-<uid> (created 0700, checked to be ours).
+// and private, otherwise the per-user configuration folder beside the registry file
+// (created 0700), never a shared folder that someone else could have made first. Empty
+// when the user has no home folder.
 std::filesystem::path lockFolder();
 
 // True when another process holds the lock of `program`. Otherwise this process takes it

@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 using testing_support::TempDir;
@@ -46,15 +49,66 @@ TEST(InstanceLock, ALockHeldElsewhereMeansAnotherCopy) {
     ::close(holder);
 }
 
+// Sets an environment variable for one scope, or unsets it for a null value.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { saved_ ? ::setenv(name_, saved_->c_str(), 1) : ::unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 TEST(InstanceLock, RuntimeFolderIsTrustedOnlyWhenPrivate) {
     TempDir dir;
     const auto runtime = dir / "run";
     ASSERT_EQ(::mkdir(runtime.c_str(), 0755), 0);
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedValue = saved ? saved : "";
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    EXPECT_EQ(toolkit::lockFolder().parent_path(), std::filesystem::path("/tmp"));
+    const ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.c_str());
+    EXPECT_EQ(toolkit::lockFolder(), dir / "config" / "quillory");
     ::chmod(runtime.c_str(), 0700);
     EXPECT_EQ(toolkit::lockFolder(), runtime / "quillory");
-    if (saved) ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without a private runtime folder the lock lives in the user's own configuration folder,
+// so a folder another user made in /tmp cannot switch the check off.
+TEST(InstanceLock, WithoutARuntimeFolderAnotherCopyIsStillFound) {
+    TempDir dir;
+    const ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+    const std::filesystem::path shared = "/tmp/quillory-" + std::to_string(::getuid());
+    const bool madeShared = ::getuid() == 0 && ::mkdir(shared.c_str(), 0755) == 0;
+    if (madeShared) {
+        ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);  // someone else's
+    }
+
+    const std::filesystem::path folder = toolkit::lockFolder();
+    EXPECT_EQ(folder, dir / "config" / "quillory");
+    // The other copy: a child that takes the lock and says so through a pipe.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        std::filesystem::create_directories(folder);
+        const int fd = ::open((folder / "third.lock").c_str(), O_RDWR | O_CREAT, 0600);
+        const char taken = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &taken, 1);
+        ::pause();
+        std::_Exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 'y');
+    EXPECT_TRUE(toolkit::anotherCopyRunning("third"));
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    if (madeShared) ::rmdir(shared.c_str());
 }
