@@ -44,18 +44,28 @@ make_program_folder() {
     return 0
 }
 
+# The waits are generous: a loaded CI machine can take many seconds to show a window.
+# One that runs out fails with its own message, never with a wrong answer.
+patience=${QUILLORY_E2E_PATIENCE:-60}
+
 # Waits for a window whose title is exactly $1; prints its id.
 wait_window() {
-    timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+    timeout "${2:-$patience}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
-# Waits for process $1 to end; fails after $2 seconds. Prints its exit code.
+# Waits for process $1, a child of this shell, to end, and sets `code` to its exit code.
+# Call it directly, never inside $( ): only the parent shell can collect a child's code.
 wait_exit() {
-    for _ in $(seq $(( ${2:-10} * 10 ))); do
-        if ! kill -0 "$1" 2>/dev/null; then
-            code=0; wait "$1" || code=$?; echo "$code"; return 0
-        fi
-        sleep 0.1
-    done
-    fail "process $1 did not end"
+    local pid=$1 seconds=${2:-$patience}
+    # The watchdog ends on its own soon after the process does, so it leaves nothing behind.
+    (
+        for _ in $(seq $(( seconds * 10 ))); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.1; done
+        echo timeout >"$work/waited-$pid"
+        kill -TERM "$pid" 2>/dev/null
+    ) >/dev/null 2>&1 &
+    local watchdog=$!
+    code=0
+    wait "$pid" || code=$?
+    wait "$watchdog" 2>/dev/null || true
+    [ ! -e "$work/waited-$pid" ] || fail "process $pid did not end within $seconds s"
 }

@@ -32,7 +32,7 @@ second=$!
 box=$(wait_window "Error !") || true
 [ -n "$box" ] || fail "no message from the second copy"
 xdotool windowfocus --sync "$box" key Return
-code=$(wait_exit "$second" 10)
+wait_exit "$second"
 [ "$code" -eq 0 ] || fail "second copy ended with $code"
 kill -0 "$first" 2>/dev/null || fail "the first copy went away"
 [ -z "$(xdotool search --onlyvisible --name '^Public Quillory !$' 2>/dev/null | grep -v "^$window\$")" ] ||
@@ -40,6 +40,6 @@ kill -0 "$first" 2>/dev/null || fail "the first copy went away"
 
 step "Ctrl+X ends the first copy"
 xdotool windowfocus --sync "$window" key ctrl+x
-code=$(wait_exit "$first" 10)
+wait_exit "$first"
 [ "$code" -eq 0 ] || fail "first copy ended with $code"
 echo "PASS"
