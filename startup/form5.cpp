@@ -19,7 +19,7 @@ constexpr QLine kLines[] = {{240, 0, 240, 1680}, {3720, 0, 3720, 1680}, {0, 240,
 
 }  // namespace
 
-Form5::Form5(QString programFolder, std::optional<registry::Registry> registry, std::function<bool()> showRecords)
+Form5::Form5(std::filesystem::path programFolder, std::optional<registry::Registry> registry, std::function<bool()> showRecords)
     : toolkit::Surface(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
       programFolder_(std::move(programFolder)),
       registry_(std::move(registry)),
@@ -49,7 +49,7 @@ Form5::Form5(QString programFolder, std::optional<registry::Registry> registry, 
 
 bool Form5::Load() {
     Label1->setText(toolkit::shell().systemDirectory());
-    if (registry_) registerDataSources(*registry_, programFolder_.toStdString(), Label1->text().toStdString());
+    if (registry_) registerDataSources(*registry_, programFolder_.native(), Label1->text().toStdString());
 
     bool shown = false;
     if (toolkit::shell().previousInstance(QStringLiteral("Quillory"))) {

@@ -12,8 +12,7 @@
 #include "common/registry/registry.h"
 #include "common/toolkit/surface.h"
 
-#include <QString>
-
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -24,7 +23,7 @@ namespace startup {
 class Form5 : public toolkit::Surface {
 public:
     // registry: none when the user has no home folder; the start goes on unregistered.
-    Form5(QString programFolder, std::optional<registry::Registry> registry, std::function<bool()> showRecords);
+    Form5(std::filesystem::path programFolder, std::optional<registry::Registry> registry, std::function<bool()> showRecords);
 
     // Returns true when the records window was shown.
     bool Load();
@@ -40,7 +39,7 @@ protected:
 
 private:
 
-    QString programFolder_;
+    std::filesystem::path programFolder_;  // the bytes the system gave
     std::optional<registry::Registry> registry_;
     std::function<bool()> showRecords_;
 };

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -28,8 +29,9 @@ int main(int, char** argv) {
     // The program takes no arguments: Qt is not given any of them either.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    const QString folder = QCoreApplication::applicationDirPath();
-    const settings::InstallSettings settings = settings::InstallSettings::load(folder.toStdString());
+    // Never through QString: a folder name that is not UTF-8 must still name the folder.
+    const std::filesystem::path folder = settings::programFolder();
+    const settings::InstallSettings settings = settings::InstallSettings::load(folder);
 
     std::unique_ptr<records::form1> records;
     startup::Form5 splash(folder, userRegistry(), [&] {

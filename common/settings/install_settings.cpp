@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace settings {
 namespace {
@@ -44,6 +45,12 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::filesystem::path programFolder() {
+    std::error_code failed;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    return failed ? std::filesystem::path() : program.parent_path();
+}
 
 InstallSettings InstallSettings::load(const std::filesystem::path& folder) {
     const std::optional<std::string> text = readRegularFile(folder / kSettingsFileName);

@@ -12,6 +12,10 @@
 
 namespace settings {
 
+// The folder that holds the running program, as the bytes the system gave; empty when the
+// system cannot say.
+std::filesystem::path programFolder();
+
 inline constexpr const char* kSettingsFileName = "quillory.conf";
 inline constexpr const char* kDatabaseFileName = "address.mdb";
 inline constexpr const char* kDeliveredDatabasePassword = "wexlunod4736";

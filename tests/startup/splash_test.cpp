@@ -23,8 +23,8 @@ struct Splash {
     int recordsShown = 0;
     std::unique_ptr<startup::Form5> form;
 
-    explicit Splash(const QString& folder = "/opt/quillory") { make(folder); }
-    void make(const QString& folder) {
+    explicit Splash(const std::filesystem::path& folder = "/opt/quillory") { make(folder); }
+    void make(const std::filesystem::path& folder) {
         form = std::make_unique<startup::Form5>(folder, registry::Registry(dir / "registry.reg"), [this] {
             ++recordsShown;
             return true;
