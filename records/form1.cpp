@@ -469,15 +469,13 @@ void form1::Load() {
         openModeTable();
         movefields();
     } catch (const data::Error& e) {
-        reportLoadFailure(e.number());
+        reportLoadFailure(e.number());  // other numbers: the window goes on with what was filled
         if (ended_) return;
-    } catch (const std::exception&) {
-        // any other failure: the window goes on with whatever was filled
     }
     startClock();
     try {
         counter_->count11();
-    } catch (const std::exception&) {
+    } catch (const data::Error&) {
         // the count keeps its previous value; the window stays usable
     }
 }
@@ -631,7 +629,7 @@ void form1::Command10_Click() { Exit(); }
 void form1::Command11_Click() {
     try {
         counter_->count1();
-    } catch (const std::exception&) {
+    } catch (const data::Error&) {
         // the count keeps its previous value
     }
 }
