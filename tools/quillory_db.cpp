@@ -1,11 +1,12 @@
 // quillory-db: lays out a program folder's delivered files.
 //
 //   quillory-db create DIR   creates DIR/address.mdb (empty contact tables, the delivered
-//                            personal password in `pass`) and DIR/quillory.conf when
-//                            missing; refuses to replace an existing address.mdb
+//                            personal password in `pass`); refuses to replace an existing
+//                            address.mdb
 //   quillory-db ensure DIR   the same, but an existing address.mdb is kept without a word
 //
-// The database password hashed into the new file is the one of DIR/quillory.conf.
+// Both first copy the settings file delivered beside quillory-db into DIR when DIR has
+// none; the database password hashed into the new file is the one of DIR/quillory.conf.
 
 #include "common/data/database_file.h"
 #include "common/data/error.h"
@@ -13,10 +14,13 @@
 
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 int usage() {
     std::cerr << "usage: quillory-db create DIR\n"
@@ -24,19 +28,28 @@ int usage() {
     return 2;
 }
 
-int layOut(const std::filesystem::path& folder, bool keepExisting) {
+bool isThere(const fs::path& path) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::cerr << "quillory-db: " << folder.string() << " is not a folder\n";
-        return 1;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// DIR's own settings file, or else a copy of the one delivered beside quillory-db.
+bool settingsInPlace(const fs::path& folder) {
+    const fs::path programs = settings::programFolder();
+    const fs::path delivered = programs.empty() ? fs::path() : programs / settings::kSettingsFileName;
+    if (settings::InstallSettings::writeDeliveredIfMissing(folder, delivered)) return true;
+    if (isThere(folder / settings::kSettingsFileName)) return true;
+    std::error_code ec;
+    if (fs::is_regular_file(delivered, ec)) {
+        std::cerr << "quillory-db: cannot copy " << delivered.string() << " into " << folder.string() << "\n";
+    } else {
+        std::cerr << "quillory-db: " << folder.string() << " has no " << settings::kSettingsFileName
+                  << ", and there is none beside quillory-db to copy\n";
     }
-    settings::InstallSettings::writeDeliveredIfMissing(folder);
-    const std::filesystem::path database = folder / settings::kDatabaseFileName;
-    if (std::filesystem::exists(std::filesystem::symlink_status(database, ec))) {
-        if (keepExisting) return 0;
-        std::cerr << "quillory-db: " << database.string() << " exists already; it was left as it is\n";
-        return 1;
-    }
+    return false;
+}
+
+int createDatabase(const fs::path& folder, const fs::path& database) {
     const settings::InstallSettings installed = settings::InstallSettings::load(folder);
     if (installed.databasePassword().empty()) {  // a file no program could open
         std::cerr << "quillory-db: no database password in " << (folder / settings::kSettingsFileName).string() << "\n";
@@ -50,6 +63,20 @@ int layOut(const std::filesystem::path& folder, bool keepExisting) {
     }
     std::cout << "created " << database.string() << "\n";
     return 0;
+}
+
+int layOut(const fs::path& folder, bool keepExisting) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        std::cerr << "quillory-db: " << folder.string() << " is not a folder\n";
+        return 1;
+    }
+    const fs::path database = folder / settings::kDatabaseFileName;
+    if (!settingsInPlace(folder)) return 1;
+    if (!isThere(database)) return createDatabase(folder, database);
+    if (keepExisting) return 0;
+    std::cerr << "quillory-db: " << database.string() << " exists already; it was left as it is\n";
+    return 1;
 }
 
 }  // namespace

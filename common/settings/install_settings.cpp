@@ -44,6 +44,16 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
     return text;
 }
 
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::filesystem::path programFolder() {
@@ -68,16 +78,26 @@ InstallSettings InstallSettings::load(const std::filesystem::path& folder) {
     return InstallSettings();
 }
 
-bool InstallSettings::writeDeliveredIfMissing(const std::filesystem::path& folder) {
-    const std::string file = (folder / kSettingsFileName).string();
-    // O_EXCL: never replace a setting the user has changed.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+bool InstallSettings::writeDeliveredIfMissing(const std::filesystem::path& folder,
+                                              const std::filesystem::path& delivered) {
+    const std::optional<std::string> text = readRegularFile(delivered);
+    if (!text) return false;
+    const std::filesystem::path file = folder / kSettingsFileName;
+    // An unnamed file, named only once it is complete: a copy cut short leaves nothing, and
+    // whatever has the name already (a changed setting, a link, a FIFO) keeps it. Where the
+    // file system has no unnamed files, the name is taken at once (O_EXCL).
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const std::string text = std::string("# Quillory installation settings\n") +
-                             std::string(kPasswordKey) + "=" + kDeliveredDatabasePassword + "\n";
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    // The umask could only have taken bits away; make it exactly owner read-write.
+    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, *text) && ::fsync(fd) == 0;
+    if (written && unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        written = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
     ::close(fd);
-    if (!written) std::filesystem::remove(file);
+    if (!written && !unnamed) ::unlink(file.c_str());
     return written;
 }
 

@@ -2,9 +2,10 @@
 // The installation settings file in the program folder, read by both programs.
 //
 //   # Quillory installation settings
-//   database_password=wexlunod4736
+//   database_password=<the database password>
 //
-// It holds the database password that goes into both connection strings.
+// It holds the database password that goes into both connection strings. The delivered
+// file is data of the source tree, laid out beside the programs by the build.
 
 #include <filesystem>
 #include <string>
@@ -18,7 +19,6 @@ std::filesystem::path programFolder();
 
 inline constexpr const char* kSettingsFileName = "quillory.conf";
 inline constexpr const char* kDatabaseFileName = "address.mdb";
-inline constexpr const char* kDeliveredDatabasePassword = "wexlunod4736";
 
 class InstallSettings {
 public:
@@ -28,9 +28,12 @@ public:
     // Reads folder/quillory.conf; a missing or unreadable file gives an empty password,
     // so that every connection then fails like a missing database.
     static InstallSettings load(const std::filesystem::path& folder);
-    // Writes folder/quillory.conf (mode 0600) with the delivered password unless it exists.
-    // Returns false when the file was already there.
-    static bool writeDeliveredIfMissing(const std::filesystem::path& folder);
+    // Copies the settings file `delivered` to folder/quillory.conf (mode 0600) unless the
+    // folder has one, which is never followed or replaced. A FIFO at either end does not
+    // block it, and a copy cut short leaves nothing. Returns false when nothing was copied:
+    // the file was there already, `delivered` is not a readable regular file, or writing failed.
+    [[nodiscard]] static bool writeDeliveredIfMissing(const std::filesystem::path& folder,
+                                                      const std::filesystem::path& delivered);
 
     const std::string& databasePassword() const { return password_; }
 

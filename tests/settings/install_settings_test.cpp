@@ -13,15 +13,17 @@ using settings::InstallSettings;
 using testing_support::TempDir;
 
 TEST(InstallSettings, DeliveredFileIsWrittenOnceAndReadBack) {
-    TempDir dir;
-    ASSERT_TRUE(InstallSettings::writeDeliveredIfMissing(dir.path()));
+    TempDir delivery, dir;
+    const std::filesystem::path delivered = delivery / "quillory.conf";
+    { std::ofstream(delivered) << "# Quillory installation settings\ndatabase_password=wexlunod4736\n"; }
+    ASSERT_TRUE(InstallSettings::writeDeliveredIfMissing(dir.path(), delivered));
     EXPECT_EQ(InstallSettings::load(dir.path()).databasePassword(), "wexlunod4736");
     const auto perms = std::filesystem::status(dir / "quillory.conf").permissions();
     EXPECT_EQ(perms & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     { std::ofstream(dir / "quillory.conf") << "database_password = changed \n"; }
-    EXPECT_FALSE(InstallSettings::writeDeliveredIfMissing(dir.path()));
+    EXPECT_FALSE(InstallSettings::writeDeliveredIfMissing(dir.path(), delivered));
     EXPECT_EQ(InstallSettings::load(dir.path()).databasePassword(), "changed");
 }
 

@@ -8,14 +8,20 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace testing_support {
+namespace {
 
-DatabaseFixture::DatabaseFixture() : settings_(settings::kDeliveredDatabasePassword) {
+constexpr const char* kDatabasePassword = "wexlunod4736";
+
+}  // namespace
+
+DatabaseFixture::DatabaseFixture() : settings_(kDatabasePassword) {
     if (const char* home = std::getenv("XDG_CONFIG_HOME")) savedConfigHome_ = home;
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    settings::InstallSettings::writeDeliveredIfMissing(folder());
+    std::ofstream(folder() / settings::kSettingsFileName) << "database_password=" << kDatabasePassword << "\n";
     data::createDatabaseFile(database(), settings_.databasePassword());
     const registry::Registry store(registryFile());
     for (const char* source : {"reminder", "personal"}) {
