@@ -2,11 +2,14 @@
 //
 //   quillory-db create DIR   creates DIR/address.mdb (empty contact tables, the delivered
 //                            personal password in `pass`); refuses to replace an existing
-//                            address.mdb
-//   quillory-db ensure DIR   the same, but an existing address.mdb is kept without a word
+//                            address.mdb, whatever it is
+//   quillory-db ensure DIR   the same, but an existing address.mdb is kept: without a word
+//                            when it is one of ours, else with a word on what it is
 //
 // Both first copy the settings file delivered beside quillory-db into DIR when DIR has
 // none; the database password hashed into the new file is the one of DIR/quillory.conf.
+// A build of address.mdb that was killed leaves only a file named address.mdb.incomplete-*,
+// which the next create or ensure in DIR removes.
 
 #include "common/data/database_file.h"
 #include "common/data/error.h"
@@ -14,6 +17,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -49,6 +53,14 @@ bool settingsInPlace(const fs::path& folder) {
     return false;
 }
 
+int keepIfOurs(const fs::path& database) {
+    const std::optional<std::string> found = data::whyNotOurDatabase(database);
+    if (!found) return 0;
+    std::cerr << "quillory-db: " << database.string() << " is " << *found
+              << ", not a Quillory database; it was left as it is\n";
+    return 1;
+}
+
 int createDatabase(const fs::path& folder, const fs::path& database) {
     const settings::InstallSettings installed = settings::InstallSettings::load(folder);
     if (installed.databasePassword().empty()) {  // a file no program could open
@@ -72,9 +84,10 @@ int layOut(const fs::path& folder, bool keepExisting) {
         return 1;
     }
     const fs::path database = folder / settings::kDatabaseFileName;
+    data::removeAbandonedBuilds(database);
     if (!settingsInPlace(folder)) return 1;
     if (!isThere(database)) return createDatabase(folder, database);
-    if (keepExisting) return 0;
+    if (keepExisting) return keepIfOurs(database);
     std::cerr << "quillory-db: " << database.string() << " exists already; it was left as it is\n";
     return 1;
 }

@@ -48,6 +48,27 @@ refused() {
     [ "$code" != 0 ] || fail "$what: $1 $2 succeeded"
 }
 
+# ensure keeps an address.mdb that is not one of ours as it is, and says what it is.
+while IFS='|' read -r what found make; do
+    case_dir="$work/ensure on $what"
+    mkdir "$case_dir"
+    (cd "$case_dir" && eval "$make")
+    before=$([ -f "$case_dir/address.mdb" ] && md5sum < "$case_dir/address.mdb" || echo special)
+    refused "$what" "$tool" ensure "$case_dir"
+    grep -qF "address.mdb is $found" "$work/err" || fail "ensure on $what said: $(cat "$work/err")"
+    refused "$what" "$tool" create "$case_dir"
+    grep -q "exists already" "$work/err" || fail "create on $what said: $(cat "$work/err")"
+    after=$([ -f "$case_dir/address.mdb" ] && md5sum < "$case_dir/address.mdb" || echo special)
+    [ "$after" = "$before" ] || fail "$what changed"
+    [ "$(ls -A "$case_dir" | tr '\n' ' ')" = "address.mdb quillory.conf " ] || fail "$what: left $(ls -A "$case_dir")"
+done <<'CASES'
+a zero-length file|an empty file|: > address.mdb
+garbage|not an SQLite database|yes 'a user note' | head -c 5000 > address.mdb
+a foreign SQLite file|an SQLite database without the tables reminder, personal, pass, quillory_database|"$TOOLS/sqlite-tables" address.mdb "CREATE TABLE notes (text TEXT)" >/dev/null
+an SQLite file without tables|an SQLite database without the tables reminder, personal, pass, quillory_database|"$TOOLS/sqlite-tables" address.mdb "PRAGMA user_version=7" >/dev/null
+a FIFO|not a regular file|mkfifo address.mdb
+CASES
+
 # A folder's own quillory.conf is used as it is, whatever it is; nothing behind a link is made.
 own="$work/own settings"
 mkdir "$own"
