@@ -2,6 +2,7 @@
 
 #include "common/data/connection.h"
 #include "common/data/recordset.h"
+#include "common/modes/modes.h"
 #include "common/toolkit/shell.h"
 
 #include <QLabel>
@@ -10,11 +11,13 @@
 namespace credits {
 
 void RecordCounter::count11() {
-    const bool isPublic = recordsWindow_.windowTitle() == QLatin1String("Public Quillory !");
+    const modes::Mode mode = recordsWindow_.windowTitle() == QLatin1String("Public Quillory !")
+                                 ? modes::Mode::Public
+                                 : modes::Mode::Personal;
     data::Connection connection;
     data::Recordset records;
-    connection.open(settings_.connectionString(isPublic ? "reminder" : "personal"));
-    records.open(isPublic ? "Select * from reminder" : "Select * from personal", connection);
+    connection.open(settings_.connectionString(modes::dataSourceOf(mode)));
+    records.open(modes::selectAllFrom(modes::tableOf(mode)), connection);
     long long count = 0;
     while (!records.eof()) {
         ++count;

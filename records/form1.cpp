@@ -6,6 +6,7 @@
 #include "common/data/connection.h"
 #include "common/data/error.h"
 #include "common/data/recordset.h"
+#include "common/modes/modes.h"
 #include "common/toolkit/clock_text.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
@@ -78,17 +79,16 @@ void form1::openModeTable() {
     cn_ = std::make_unique<data::Connection>();
     rs_ = std::make_unique<data::Recordset>();  // the previous pair is released here
     toolkit::ToolbarButton* button5 = Toolbar1->button(5);
-    if (Label45->text() == QLatin1String("10")) {
-        cn_->open(settings_.connectionString("reminder"));
-        rs_->open("Select * from reminder", *cn_);
+    const modes::Mode mode = Label45->text() == QLatin1String("10") ? modes::Mode::Public : modes::Mode::Personal;
+    cn_->open(settings_.connectionString(modes::dataSourceOf(mode)));
+    rs_->open(modes::selectAllFrom(modes::tableOf(mode)), *cn_);
+    if (mode == modes::Mode::Public) {
         button5->setImage(5);
         chpass->setVisible(false);
         button5->setToolTip(QStringLiteral("Login To Personal Mode"));
         setDisplayColor(kPublicColor);
     } else {
         // the login has set the colours
-        cn_->open(settings_.connectionString("personal"));
-        rs_->open("Select * from personal", *cn_);
         button5->setImage(4);
         chpass->setVisible(true);
         button5->setToolTip(QStringLiteral("Change Password"));
