@@ -52,6 +52,8 @@ void Database::execute(const std::string& sql) {
     }
 }
 
+std::int64_t Database::changes() const { return sqlite3_changes64(db_.get()); }
+
 std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 
 StatementHandle Database::take(const std::string& sql) {

@@ -49,6 +49,7 @@ public:
     void check(int rc) const;
     void execute(const std::string& sql);  // a statement without parameters, run to its end
     std::int64_t lastInsertRowid() const;
+    std::int64_t changes() const;  // rows changed by the last statement
 
 private:
     friend class Statement;

@@ -261,17 +261,21 @@ void Recordset::remove() {
         return;
     }
     requireRow();
+    bool erased = false;
     {
         Transaction transaction(*db_);
         {
             Statement erase(*db_, sql_.remove);
             erase.bind(1, rowid_);
             erase.step();
+            erased = db_->changes() > 0;
         }
         transaction.commit();
     }
     endEdit();  // changes to a removed row go with it
     forgetCurrentRow();
+    // Another program removed it first: there was no row to delete.
+    if (!erased) throw Error(kNoCurrentRow, "the row is no longer in the table");
 }
 
 void Recordset::requireOpen() const {

@@ -60,7 +60,8 @@ public:
     void addNew();        // a new, empty row becomes the current row
     void update();        // store the new or edited row; a second RecNo: kIntegrityViolation
     void cancelUpdate();  // drop the new row or the pending changes
-    void remove();        // Delete: the current row only; the position stays on it
+    void remove();        // Delete: the current row only; the position stays on it. A row
+                          // that another connection removed first: kNoCurrentRow
 
 private:
     // Empty: BOF and EOF both true, no row found in either direction.

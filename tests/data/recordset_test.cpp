@@ -568,6 +568,20 @@ TEST_F(RecordsetTest, DeletingTheOnlyRowLeavesNoLastRow) {
     EXPECT_EQ(where(rs), "empty");
 }
 
+// Deleting a row that another program removed meanwhile deletes nothing: no current row,
+// and the cursor goes on from where the row was.
+TEST_F(RecordsetTest, DeletingARowRemovedElsewhereFindsNoRow) {
+    folder.seed(1, 3);
+    openOn();
+    rs.moveNext();
+    ASSERT_EQ(folder.exec("DELETE FROM reminder WHERE RecNo = 2"), 0);
+    EXPECT_EQ(failureOf([&] { rs.remove(); }), data::kNoCurrentRow);
+    EXPECT_EQ(failureOf([&] { rs.field(0); }), data::kNoCurrentRow);
+    rs.moveNext();
+    EXPECT_EQ(where(rs), "3");
+    EXPECT_EQ(storedRecNos(folder), (std::vector<std::string>{"1", "3"}));
+}
+
 // A chunk read can fail (a busy or failing disk; here another program renames the table
 // away for a moment). The browsing window passes such a failure over and the user goes on:
 // the cursor must still be on its row, and Delete and the moves must act from there.
