@@ -15,9 +15,11 @@
 //   Frame4    the clock inside the toolbar: Label18 date, Label19 time, ticked by Timer1
 
 #include "common/settings/install_settings.h"
+#include "common/toolkit/shell.h"
 #include "common/toolkit/toolbar.h"
 #include "common/toolkit/units.h"
 #include "credits/record_counter.h"
+#include "records/windows.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -53,6 +55,10 @@ inline constexpr toolkit::ColorRef kPersonalColor = 0x694525;
 class form1 : public QMainWindow {
     Q_OBJECT
 public:
+    // browse: the display frame shows the current row; add: a new row is pending; modify:
+    // the entry frame holds a copy of the displayed row.
+    enum class State { Browse, Add, Modify };
+
     explicit form1(const settings::InstallSettings& settings, QWidget* parent = nullptr);
     ~form1() override;
 
@@ -65,10 +71,17 @@ public:
 
     void movefields();
     void clearfield();
+    // Update's two steps: the checks, then the writing and storing of the row. (`update`
+    // hides QWidget::update in this class; the window never repaints itself by name.)
+    void validate();
+    void update();
     void noclose();
     void close1();
 
     data::Recordset& recordset() { return *rs_; }
+
+    // The windows this one opens; main installs them before the window is shown.
+    void setWindows(Windows windows) { windows_ = std::move(windows); }
 
     // Controls, named as designed.
     toolkit::Toolbar* Toolbar1;
@@ -153,6 +166,28 @@ private:
     void buildMenus();
     void wireEvents();
 
+    // Entry: what each state enables, applied in one place (Add New, Modify, Cancel and a
+    // successful save all come through here).
+    void applyState(State state);
+    void proposeRecordNumber();
+    void showRecordNumber(const QString& number);
+    void copyDisplayToEntry();
+    void deleteCurrentRow();
+    void showLastRowAfterCancel();
+    int recordCount() const;
+    void setRecordCount(int count);
+    // Browsing: one move, then the display; a failure blanks it.
+    void move(void (data::Recordset::*step)(), bool (data::Recordset::*outside)() const = nullptr,
+              void (data::Recordset::*back)() = nullptr);
+
+    // Saving
+    void refuse(const QString& text, const QString& title, toolkit::Icon icon, QWidget* focus, bool selectAll);
+    void writeColumns();
+    void focusWithWholeText(QWidget* box);
+
+    // Field rules: the key, focus and choice handlers of the entry boxes.
+    void installFieldRules();
+
     void openModeTable();
     void reportLoadFailure(long long number);
     void endProgram(const QString& message);
@@ -182,8 +217,15 @@ private:
     void chpass_Click();
     void cred_Click();
     void Exit();
+    // Makes a window with `factory` and shows it modally, kept in `holder` while it lives;
+    // nothing without a factory.
+    void openModal(const WindowFactory& factory, QPointer<QWidget>* holder = nullptr);
 
     const settings::InstallSettings& settings_;
+    Windows windows_;
+    QString proposedRecNo;  // Add New's proposal, shown in rec1
+    bool validationFailed = false;
+    QDate birthDate;  // set by validate from the three date controls
     std::unique_ptr<data::Connection> cn_;
     std::unique_ptr<data::Recordset> rs_;
     std::unique_ptr<credits::RecordCounter> counter_;

@@ -4,19 +4,39 @@
 #include "records/form1.h"
 
 #include "common/data/error.h"
+#include "common/data/recordset.h"
+#include "common/toolkit/shell.h"
 
 #include <QLabel>
 
 namespace records {
 
-// Browsing: first, previous, next, last.
-void form1::Command1_Click() {}
+// First, previous, next, last. Previous and next turn back at the ends, so a move never
+// leaves the cursor outside the table.
+void form1::Command1_Click() { move(&data::Recordset::moveFirst); }
 
-void form1::Command2_Click() {}
+void form1::Command2_Click() {
+    move(&data::Recordset::movePrevious, &data::Recordset::bof, &data::Recordset::moveFirst);
+}
 
-void form1::Command3_Click() {}
+void form1::Command3_Click() { move(&data::Recordset::moveNext, &data::Recordset::eof, &data::Recordset::moveLast); }
 
-void form1::Command4_Click() {}
+void form1::Command4_Click() { move(&data::Recordset::moveLast); }
+
+void form1::move(void (data::Recordset::*step)(), bool (data::Recordset::*outside)() const,
+                 void (data::Recordset::*back)()) {
+    try {
+        (*rs_.*step)();
+        if (outside && (*rs_.*outside)()) (*rs_.*back)();
+        movefields();
+    } catch (const data::Error& e) {
+        if (e.number() == data::kNoCurrentRow) {
+            toolkit::shell().messageBox(QStringLiteral("No Records To List"), QStringLiteral("Records...."),
+                                        toolkit::Icon::Information);
+        }
+        clearfield();
+    }
+}
 
 void form1::Command11_Click() {
     try {
@@ -26,8 +46,11 @@ void form1::Command11_Click() {
     }
 }
 
-// Opening the record's web page.
-void form1::Label2_Click() {}
+// The web page goes to the user's browser as one argument, never through a shell.
+void form1::Label2_Click() {
+    if (Label2->text() == QLatin1String("No Webpage")) return;
+    toolkit::shell().startCommand(QStringLiteral("http://") + Label2->text());
+}
 
 // A long value that does not fit its label can still be read whole.
 void form1::Label2_MouseMove() { Label2->setToolTip(Label2->text()); }

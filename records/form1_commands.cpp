@@ -90,19 +90,29 @@ void form1::close1() {
 void form1::Command10_Click() { Exit(); }
 
 // Search window.
-void form1::Command12_Click() {}
+void form1::Command12_Click() { openModal(windows_.search, &form6); }
 
 // Login to personal mode, and the way back.
 void form1::login_Click() {}
 
-// Today's birthdays.
-void form1::vtrem_Click() {}
+// Today's birthdays and the change of password wait while an entry is under way.
+void form1::vtrem_Click() {
+    if (!Command8->isEnabled()) openModal(windows_.reminder);
+}
 
-// Change of password.
-void form1::chpass_Click() {}
+void form1::chpass_Click() {
+    if (!Command8->isEnabled()) openModal(windows_.changePassword);
+}
 
-// Credits window.
-void form1::cred_Click() {}
+void form1::cred_Click() { openModal(windows_.credits, &form4); }
+
+void form1::openModal(const WindowFactory& factory, QPointer<QWidget>* holder) {
+    if (!factory) return;
+    QWidget* window = factory(*this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (holder) *holder = window;  // cleared by Qt when the window goes
+    toolkit::shell().showModal(*window);
+}
 
 void form1::Exit() {
     if (exiting_) return;  // the unload below raises QueryUnload, which comes back here

@@ -147,6 +147,7 @@ form1::form1(const settings::InstallSettings& settings, QWidget* parent)
 
     counter_ = std::make_unique<credits::RecordCounter>(settings_, *this, *Label15);
     wireEvents();
+    installFieldRules();
     setFixedSize(sizeHint());
 }
 
@@ -346,6 +347,10 @@ void form1::buildEntryFrame(QWidget* client) {
     cat1 = makeList(Frame1, "cat1", true);
     cat1->addItems({QStringLiteral("Mr."), QStringLiteral("Ms."), QStringLiteral("Mrs.")});
     cat1->setCurrentIndex(-1);
+    // Typed text stays as typed: no completion that would turn "mrs." into the item "Mrs.",
+    // and nothing typed joins the list.
+    cat1->setCompleter(nullptr);
+    cat1->setInsertPolicy(QComboBox::NoInsert);
     place(cat1, 840, 720, 855, 315);
     cmbdd = makeList(Frame1, "cmbdd", false);
     place(cmbdd, 1680, 1200, 735, 315);

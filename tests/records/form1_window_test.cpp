@@ -181,14 +181,16 @@ TEST(RecordsWindow, MenuItemsActOnlyWhileTheirButtonIsEnabled) {
 }
 
 TEST(RecordsWindow, EveryGuardedMenuItemRunsItsButton) {
-    StartedWindow s;
-    records::form1& w = s.w();
-    const std::pair<QAction*, QPushButton*> items[] = {
-        {w.addn, w.Command5},  {w.edt, w.Command6},   {w.del, w.Command7},   {w.fnd, w.Command12},
-        {w.mfirst, w.Command1}, {w.mpre, w.Command2}, {w.mnext, w.Command3}, {w.mlast, w.Command4},
+    const char* items[][2] = {
+        {"addn", "Command5"},  {"edt", "Command6"},  {"del", "Command7"},  {"fnd", "Command12"},
+        {"mfirst", "Command1"}, {"mpre", "Command2"}, {"mnext", "Command3"}, {"mlast", "Command4"},
     };
-    for (const auto& [item, button] : items) {
-        SCOPED_TRACE(item->objectName().toStdString());
+    for (const auto& [itemName, buttonName] : items) {
+        SCOPED_TRACE(itemName);
+        StartedWindow s;  // each click may leave the window in another state
+        auto* item = s.w().findChild<QAction*>(itemName);
+        auto* button = s.w().findChild<QPushButton*>(buttonName);
+        ASSERT_TRUE(item && button);
         QSignalSpy clicks(button, &QPushButton::clicked);
         button->setEnabled(false);
         item->trigger();
@@ -205,15 +207,13 @@ TEST(RecordsWindow, ToolbarButtonsRunTheButtonsOfTheirKeys) {
     QSignalSpy add(w.Command5, &QPushButton::clicked);
     QSignalSpy save(w.Command8, &QPushButton::clicked);
     QSignalSpy remove(w.Command7, &QPushButton::clicked);
-    w.Toolbar1->button(1)->click();
     w.Toolbar1->button(2)->click();  // disabled in the browse state, as Update is
-    w.Toolbar1->button(3)->click();
-    EXPECT_EQ(add.count(), 1);
+    w.Toolbar1->button(3)->click();  // the confirmation is answered No
     EXPECT_EQ(save.count(), 0);
     EXPECT_EQ(remove.count(), 1);
 
-    w.Command8->setEnabled(true);
-    w.Toolbar1->button(2)->setEnabled(true);
+    w.Toolbar1->button(1)->click();
+    EXPECT_EQ(add.count(), 1);
     w.Toolbar1->button(2)->click();
     EXPECT_EQ(save.count(), 1);
     EXPECT_TRUE(w.Frame4->isVisible()) << "any button keeps the clock as button 7 says";

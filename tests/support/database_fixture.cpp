@@ -55,6 +55,22 @@ void DatabaseFixture::addContact(const std::string& table, const Contact& c) con
     rs.update();
 }
 
+std::vector<std::vector<std::string>> DatabaseFixture::rows(const std::string& table) const {
+    data::Connection connection(registryFile());
+    connection.open(settings_.connectionString("reminder"));
+    data::Recordset rs;
+    rs.open("Select * from " + table, connection);
+    std::vector<std::vector<std::string>> out;
+    for (; !rs.eof(); rs.moveNext()) {
+        std::vector<std::string>& row = out.emplace_back();
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const data::Value v = rs.field(i);
+            row.push_back(v.isNull() ? "NULL" : v.text());
+        }
+    }
+    return out;
+}
+
 void DatabaseFixture::runSql(const std::string& sql) const {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -40,6 +41,9 @@ public:
 
     void addContact(const std::string& table, const Contact& contact) const;
     void runSql(const std::string& sql) const;  // straight on the file, for broken set-ups
+    // Every row of `table` in stored order, its thirteen columns as the data layer reads
+    // them back as text (a null as "NULL").
+    std::vector<std::vector<std::string>> rows(const std::string& table) const;
 
 private:
     TempDir dir_;
