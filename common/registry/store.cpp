@@ -1,5 +1,6 @@
 #include "common/registry/store.h"
 
+#include <cassert>
 #include <cstdio>
 
 namespace registry::detail {
@@ -206,6 +207,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = lowerAscii(c);
+    return out;
+}
+
 bool isValidKeyPath(std::string_view path) {
     if (path.empty()) return true;
     if (hasControl(path) || path.front() == '\\' || path.back() == '\\') return false;
@@ -263,15 +270,13 @@ std::string Store::format() const {
     return out;
 }
 
-bool Store::hasKey(std::string_view path) const { return path.empty() || !storedSpelling(path).empty(); }
+bool Store::hasKey(std::string_view path) const { return path.empty() || keys_.count(lowered(path)) != 0; }
 
 const Value* Store::find(std::string_view path, std::string_view name) const {
     const Section* s = section(path);
     if (!s) return nullptr;
-    for (const NamedValue& v : s->values) {
-        if (equalsIgnoringCase(v.name, name)) return &v.value;
-    }
-    return nullptr;
+    const auto at = s->valueAt.find(lowered(name));
+    return at == s->valueAt.end() ? nullptr : &s->values[at->second].value;
 }
 
 bool Store::ensureKey(std::string_view path) {
@@ -299,42 +304,44 @@ bool Store::set(std::string_view path, std::string_view name, const Value& value
 }
 
 Store::Section* Store::section(std::string_view path) {
-    for (Section& s : sections_) {
-        if (equalsIgnoringCase(s.path, path)) return &s;
-    }
-    return nullptr;
+    const auto key = keys_.find(lowered(path));
+    if (key == keys_.end() || key->second.own == kNone) return nullptr;
+    return &sections_[key->second.own];
 }
 
 const Store::Section* Store::section(std::string_view path) const {
     return const_cast<Store*>(this)->section(path);
 }
 
+// Sections are only ever appended, so an ancestor already indexed keeps the spelling
+// of the section that came first.
 Store::Section& Store::addSection(std::string path) {
-    sections_.push_back(Section{std::move(path), {}});
+    const std::size_t index = sections_.size();
+    const std::string key = lowered(path);
+    for (std::size_t cut = key.find('\\'); cut != std::string::npos; cut = key.find('\\', cut + 1))
+        keys_.try_emplace(key.substr(0, cut), KeyEntry{index, kNone});
+    KeyEntry& entry = keys_.try_emplace(key, KeyEntry{index, kNone}).first->second;
+    assert(entry.own == kNone);
+    entry.own = index;
+    sections_.push_back(Section{std::move(path), {}, {}});
     return sections_.back();
 }
 
 // The path as the file spells it, taken from its own section or a descendant's;
 // empty when the key does not exist.
 std::string Store::storedSpelling(std::string_view path) const {
-    for (const Section& s : sections_) {
-        const bool below = s.path.size() > path.size() && s.path[path.size()] == '\\';
-        if ((s.path.size() == path.size() || below) &&
-            equalsIgnoringCase(std::string_view(s.path).substr(0, path.size()), path)) {
-            return s.path.substr(0, path.size());
-        }
-    }
-    return std::string();
+    const auto key = keys_.find(lowered(path));
+    if (key == keys_.end()) return std::string();
+    return sections_[key->second.spelledBy].path.substr(0, path.size());
 }
 
 void Store::put(Section& section, std::string_view name, const Value& value) {
-    for (NamedValue& v : section.values) {
-        if (equalsIgnoringCase(v.name, name)) {
-            v.value = value;  // the name keeps the case it was first written with
-            return;
-        }
+    const auto [at, added] = section.valueAt.try_emplace(lowered(name), section.values.size());
+    if (added) {
+        section.values.push_back(NamedValue{std::string(name), value});
+    } else {
+        section.values[at->second].value = value;  // the name keeps the case it was first written with
     }
-    section.values.push_back(NamedValue{std::string(name), value});
 }
 
 }  // namespace registry::detail

@@ -2,18 +2,22 @@
 // The registry's content in memory, and its REGEDIT4 text form.
 //
 // Sections keep the order and the spelling they were first written with, so a rewrite
-// changes only what was set. Keys and value names compare without regard to ASCII case.
+// changes only what was set. Keys and value names compare without regard to ASCII case;
+// both are indexed by their lowered spelling, so reading a file is linear in its size.
 
 #include "common/registry/registry.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace registry::detail {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+std::string lowered(std::string_view s);  // ASCII letters only, as the comparisons fold
 
 // A key path: non-empty parts between "\", no control characters. Empty is the root.
 bool isValidKeyPath(std::string_view path);
@@ -42,6 +46,14 @@ private:
     struct Section {
         std::string path;
         std::vector<NamedValue> values;
+        std::unordered_map<std::string, std::size_t> valueAt;  // lowered name -> index in values
+    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // A key that exists: the first section in the file that spells it (its own or a
+    // descendant's), and its own section if it has one.
+    struct KeyEntry {
+        std::size_t spelledBy = kNone;
+        std::size_t own = kNone;
     };
 
     Section* section(std::string_view path);
@@ -51,6 +63,7 @@ private:
     static void put(Section& section, std::string_view name, const Value& value);
 
     std::vector<Section> sections_;
+    std::unordered_map<std::string, KeyEntry> keys_;  // by lowered path, every ancestor included
 };
 
 }  // namespace registry::detail

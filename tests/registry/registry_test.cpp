@@ -1,4 +1,5 @@
 #include "common/registry/registry.h"
+#include "tests/registry/registry_test_support.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -370,4 +371,20 @@ TEST(RegistryLocation, CurrentUserFileFollowsTheConfigFolderRules) {
     } else {
         ::unsetenv("XDG_CONFIG_HOME");
     }
+}
+
+// Each key line used to search every key before it. A read must cost about the file's size.
+TEST(RegistryScale, AReadTakesTimeInProportionToTheFileSize) {
+    constexpr int kSmall = 1000;
+    constexpr int kScale = 32;
+    TempDir dir;
+    const fs::path file = dir / "registry.reg";
+    const std::string small = registry_testing::foreignKeys(kSmall);
+    const std::string large = registry_testing::foreignKeys(kSmall * kScale);
+    const auto scaling = registry_testing::measureScaling(
+        [&](bool isLarge) { writeFile(file, isLarge ? large : small); },
+        [&] { return Registry(file).readText("SOFTWARE\\Vendor001\\Product000001", "Setting").has_value(); },
+        kScale);
+    EXPECT_TRUE(scaling.linear) << kSmall << " keys: " << scaling.small << " s; " << kSmall * kScale
+                                << " keys: " << scaling.large << " s";
 }
