@@ -9,64 +9,60 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <optional>
 
 namespace registry::detail {
 namespace {
+
+// A temp file left by a rewrite that died is removed once it is this old and unlocked.
+constexpr std::time_t kStaleTempSeconds = 60;
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::size_t kTempRandomChars = 6;  // mkstemp's XXXXXX
 
 // Takes plain pointers so that nothing runs between the failed call and reading errno.
 [[noreturn]] void fail(const char* what, const char* path, int error = errno) {
     throw Error(std::string("registry: ") + what + " " + path + ": " + std::strerror(error));
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+bool isRegularFile(const FileDescriptor& fd) {
+    struct stat st {};
+    return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    const std::filesystem::path parent = file.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+// ".registry.reg.tmp-" for "registry.reg": the names this store's rewrites use.
+std::string tempPrefix(const std::filesystem::path& file) {
+    std::string prefix = file.filename().string();
+    prefix.insert(0, 1, '.');
+    prefix += kTempInfix;
+    return prefix;
+}
+
+bool isTempNameOf(const std::filesystem::path& file, const std::string& name) {
+    const std::string prefix = tempPrefix(file);
+    if (name.size() != prefix.size() + kTempRandomChars || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    return true;
+}
 
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-    // close() can report a failed write-back; the caller must see it.
-    int close() noexcept {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
-
-// An exclusive flock held for the lifetime of the object.
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-        if (!fd_) fail("cannot open lock file", path.c_str());
-        int rc;
-        while ((rc = ::flock(fd_.get(), LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (rc != 0) fail("cannot lock", path.c_str());
-    }
-    ~ExclusiveLock() { ::flock(fd_.get(), LOCK_UN); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    FileDescriptor fd_;
-};
-
-// A file made by mkstemp beside `target` (so the rename stays on one file system),
-// removed again unless it was renamed into place.
+// A file made by mkstemp beside `target` (so the rename stays on one file system), locked
+// while it is written so that no clean-up takes it for a dead writer's, and removed again
+// unless it was renamed into place.
 class TempFile {
 public:
     explicit TempFile(const std::filesystem::path& target)
-        : path_(tempPattern(target)), fd_(::mkostemp(path_.data(), O_CLOEXEC)) {
+        : path_((folderOf(target) / (tempPrefix(target) + "XXXXXX")).string()),
+          fd_(::mkostemp(path_.data(), O_CLOEXEC)) {
         if (!fd_) fail("cannot create a file beside", target.c_str());
+        // A new file nobody else has open: this cannot block, and a file system without
+        // flock only loses the protection of fresh files' age, not the write.
+        (void)::flock(fd_.get(), LOCK_EX | LOCK_NB);
     }
     ~TempFile() {
         if (!committed_) ::unlink(path_.c_str());
@@ -90,17 +86,28 @@ public:
     }
 
 private:
-    static std::string tempPattern(const std::filesystem::path& target) {
-        std::string name = target.filename().string();
-        name.insert(0, 1, '.');
-        name += ".tmp-XXXXXX";
-        return (target.parent_path() / name).string();
-    }
-
     std::string path_;
     FileDescriptor fd_;
     bool committed_ = false;
 };
+
+// Called under the store's lock, so no writer of ours is between its mkstemp and its flock.
+void removeIfStale(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (st.st_mtime > std::time(nullptr) - kStaleTempSeconds) return;
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+}
+
+// What rewrites killed before their rename left behind. Best effort: a file that cannot
+// be looked at stays, and the rewrite goes on.
+void removeStaleTempFiles(const std::filesystem::path& file) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folderOf(file), error), end; !error && it != end; it.increment(error)) {
+        if (isTempNameOf(file, it->path().filename().string())) removeIfStale(it->path());
+    }
+}
 
 // Like mkdir -p, each folder made private to the user.
 void makeFolder(const std::filesystem::path& folder) {
@@ -125,15 +132,9 @@ void syncFolder(const std::filesystem::path& folder) {
     if (::fsync(fd.get()) != 0 && errno != EINVAL) fail("cannot sync folder", folder.c_str());
 }
 
-// The file's bytes; nothing when it does not exist.
-std::optional<std::string> readText(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        fail("cannot open", file.c_str());
-    }
+std::string readAll(const FileDescriptor& fd, const std::filesystem::path& file) {
     std::string text;
-    char buffer[8192];
+    char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
@@ -164,55 +165,93 @@ bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path
     return true;
 }
 
+// A second name for `from`, never over an existing one, so that `from` itself stays until
+// the new file is renamed over it. A folder, or a file system without hard links, can only
+// be renamed aside.
+bool linkIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno == EPERM || errno == EOPNOTSUPP) return renameIfFree(from, to);
+    fail("cannot keep aside", from.c_str());
+}
+
+void keepAside(const std::filesystem::path& file) {
+    const std::string base = file.string() + ".corrupt-" + timestamp();
+    std::string target = base;
+    for (int n = 1; !linkIfFree(file, target); ++n) target = base + "-" + std::to_string(n);
+}
+
+void replaceWith(const std::filesystem::path& file, const std::string& text) {
+    removeStaleTempFiles(file);
+    TempFile temp(file);
+    temp.writeDurably(text);
+    temp.renameTo(file);
+    syncFolder(folderOf(file));
+}
+
+ExclusiveLock lockBeside(const std::filesystem::path& file) {
+    makeFolder(folderOf(file));
+    return ExclusiveLock(file.string() + ".lock");
+}
+
 }  // namespace
 
-Store StoreFile::read() const {
-    const std::optional<std::string> text = readText(file_);
-    if (!text) return Store();
-    return Store::parse(*text).value_or(Store());
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
 }
+
+int FileDescriptor::close() noexcept {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+}
+
+// O_NONBLOCK so that a FIFO put there opens at once, and is then refused.
+ExclusiveLock::ExclusiveLock(const std::filesystem::path& path)
+    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {
+    if (!fd_) fail("cannot open lock file", path.c_str());
+    if (!isRegularFile(fd_)) fail("cannot lock", path.c_str(), EINVAL);
+    int rc;
+    while ((rc = ::flock(fd_.get(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) fail("cannot lock", path.c_str());
+}
+
+ExclusiveLock::~ExclusiveLock() { ::flock(fd_.get(), LOCK_UN); }
+
+// O_NONBLOCK so that a FIFO (which would block a plain open for ever) opens at once; what
+// is not a regular file is never read.
+std::optional<Store> loadStore(const std::filesystem::path& file) {
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
+        if (errno == ENOENT || errno == ENOTDIR) return Store();
+        fail("cannot open", file.c_str());
+    }
+    if (!isRegularFile(fd)) return std::nullopt;
+    return Store::parse(readAll(fd, file));
+}
+
+LockedStore::LockedStore(std::filesystem::path file) : file_(std::move(file)), lock_(lockBeside(file_)) {
+    std::optional<Store> loaded = loadStore(file_);
+    unreadable_ = !loaded;
+    if (loaded) store_ = std::move(*loaded);
+}
+
+void LockedStore::save(bool changed) {
+    if (!changed && !unreadable_) return;
+    if (unreadable_) keepAside(file_);
+    replaceWith(file_, store_.format());
+    unreadable_ = false;
+}
+
+Store StoreFile::read() const { return loadStore(file_).value_or(Store()); }
 
 void StoreFile::change(const std::function<bool(Store&)>& edit) const {
     // Most calls set what is already there (the start-up writes the same entries each
     // time); they need neither the lock nor a rewrite.
-    if (const std::optional<std::string> text = readText(file_)) {
-        if (std::optional<Store> store = Store::parse(*text); store && !edit(*store)) return;
-    }
-    changeLocked(edit);
-}
-
-std::filesystem::path StoreFile::folder() const {
-    const std::filesystem::path parent = file_.parent_path();
-    return parent.empty() ? std::filesystem::path(".") : parent;
-}
-
-void StoreFile::changeLocked(const std::function<bool(Store&)>& edit) const {
-    makeFolder(folder());
-    ExclusiveLock lock(file_.string() + ".lock");
-    Store store;
-    bool keptAside = false;
-    if (const std::optional<std::string> text = readText(file_)) {
-        if (std::optional<Store> parsed = Store::parse(*text)) {
-            store = std::move(*parsed);
-        } else {
-            keepAside();
-            keptAside = true;
-        }
-    }
-    if (edit(store) || keptAside) replaceWith(store.format());
-}
-
-void StoreFile::keepAside() const {
-    const std::string base = file_.string() + ".corrupt-" + timestamp();
-    std::string target = base;
-    for (int n = 1; !renameIfFree(file_, target); ++n) target = base + "-" + std::to_string(n);
-}
-
-void StoreFile::replaceWith(const std::string& text) const {
-    TempFile temp(file_);
-    temp.writeDurably(text);
-    temp.renameTo(file_);
-    syncFolder(folder());
+    if (std::optional<Store> store = loadStore(file_); store && !edit(*store)) return;
+    LockedStore locked(file_);
+    locked.save(edit(locked.store()));
 }
 
 }  // namespace registry::detail

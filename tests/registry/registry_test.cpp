@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using registry::Key;
 using registry::REG_DWORD;
@@ -42,6 +46,25 @@ std::set<std::string> namesIn(const fs::path& folder) {
 }
 
 Value raw(std::uint32_t type, std::vector<std::uint8_t> data) { return Value{type, std::move(data)}; }
+
+// Replaced in one rename, as the store itself is, so that the name never goes missing.
+void replaceFile(const fs::path& path, const std::string& text) {
+    writeFile(path.string() + ".next", text);
+    fs::rename(path.string() + ".next", path);
+}
+
+bool isFifo(const fs::path& path) { return fs::symlink_status(path).type() == fs::file_type::fifo; }
+
+std::set<std::string> keptAsideIn(const fs::path& folder) {
+    std::set<std::string> kept;
+    for (const std::string& name : namesIn(folder)) {
+        if (name.rfind("registry.reg.corrupt-", 0) == 0) kept.insert(name);
+    }
+    return kept;
+}
+
+// Long enough for anything the store does, under any load; a hang runs into it.
+constexpr std::chrono::seconds kHang{20};
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -371,6 +394,130 @@ TEST(RegistryLocation, CurrentUserFileFollowsTheConfigFolderRules) {
     } else {
         ::unsetenv("XDG_CONFIG_HOME");
     }
+}
+
+// A FIFO blocks a plain open() until someone writes to it, which nobody ever does. Here it
+// is no store: a read finds nothing, and a write keeps it aside like any unreadable file.
+TEST_F(RegistryTest, AFifoInPlaceOfTheStoreNeverBlocks) {
+    fs::create_directories(folder());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+
+    const auto reads = registry_testing::runInChild(
+        [&] { return !reg.openKey("A") && !reg.readText("A", "v"); }, kHang);
+    EXPECT_TRUE(reads.finished) << "a read hung on the FIFO";
+    EXPECT_TRUE(reads.succeeded) << "a read found something, or failed";
+
+    const auto writes = registry_testing::runInChild(
+        [&] {
+            reg.createKey("B").setValue("v", Value::dword(1));
+            return true;
+        },
+        kHang);
+    ASSERT_TRUE(writes.finished) << "a write hung on the FIFO";
+    EXPECT_TRUE(writes.succeeded) << "a write failed";
+    EXPECT_EQ(readFile(file()), "REGEDIT4\n\n[HKEY_CURRENT_USER\\B]\n\"v\"=dword:00000001\n\n");
+    const std::set<std::string> kept = keptAsideIn(folder());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(isFifo(folder() / *kept.begin())) << "the FIFO itself kept aside";
+}
+
+// The lock file is opened for writing and locked; a FIFO there is refused at once.
+TEST_F(RegistryTest, AFifoInPlaceOfTheLockFileFailsAWriteAtOnce) {
+    reg.createKey("A");
+    const std::string before = readFile(file());
+    fs::remove(file().string() + ".lock");
+    ASSERT_EQ(::mkfifo((file().string() + ".lock").c_str(), 0600), 0);
+
+    const auto write = registry_testing::runInChild(
+        [&] {
+            try {
+                reg.createKey("B");
+            } catch (const registry::Error&) {
+                return true;
+            }
+            return false;
+        },
+        kHang);
+    ASSERT_TRUE(write.finished) << "a write hung on the FIFO";
+    EXPECT_TRUE(write.succeeded) << "the write did not fail with the registry's error";
+    EXPECT_EQ(readFile(file()), before);
+    EXPECT_TRUE(reg.openKey("A")) << "reads need no lock";
+}
+
+// A rewrite killed before its rename leaves its temp file. The next rewrite removes those
+// that are surely dead: named as the store names them, a minute old, and not locked by a
+// writer still at work.
+TEST_F(RegistryTest, ARewriteRemovesTheTempFilesOfDeadWriters) {
+    struct Case {
+        std::string name;
+        std::chrono::seconds age;
+        bool locked;
+        bool removed;
+    };
+    using std::chrono::seconds;
+    const std::vector<Case> cases = {
+        {".registry.reg.tmp-Ab3xY9", seconds(3600), false, true},
+        {".registry.reg.tmp-000000", seconds(90), false, true},
+        {".registry.reg.tmp-fresh1", seconds(0), false, false},      // a writer may be at it
+        {".registry.reg.tmp-locked", seconds(3600), true, false},   // a writer is at it
+        {".registry.reg.tmp-Ab3xY", seconds(3600), false, false},   // not a name the store makes
+        {".registry.reg.tmp-Ab3xY9z", seconds(3600), false, false},
+        {".registry.reg.tmp-Ab.xY9", seconds(3600), false, false},
+        {"registry.reg.tmp-Ab3xY9", seconds(3600), false, false},
+        {".other.reg.tmp-Ab3xY9", seconds(3600), false, false},
+        {".registry.reg.tmp-Ab3xY9.txt", seconds(3600), false, false},
+    };
+    reg.createKey("A");
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+        const fs::path path = folder() / c.name;
+        writeFile(path, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Half");
+        fs::last_write_time(path, fs::file_time_type::clock::now() - c.age);
+        if (c.locked) {
+            locks.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+        }
+    }
+    // An old folder with such a name is no temp file of ours either.
+    fs::create_directory(folder() / ".registry.reg.tmp-Folder");
+    fs::last_write_time(folder() / ".registry.reg.tmp-Folder", fs::file_time_type::clock::now() - seconds(3600));
+
+    reg.createKey("B");
+
+    for (const int fd : locks) ::close(fd);
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(folder() / c.name), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(folder() / ".registry.reg.tmp-Folder"));
+    EXPECT_TRUE(reg.openKey("B"));
+}
+
+// A reader must always find the store: the unreadable file gets its second name before the
+// new file is renamed over the first, so no moment passes without one.
+TEST_F(RegistryTest, TheStoreNeverGoesMissingWhileAnUnreadableFileIsKeptAside) {
+    constexpr int kRepairs = 100;
+    reg.createKey("A");
+    std::atomic<bool> done{false};
+    std::atomic<int> looks{0};
+    std::atomic<int> misses{0};
+    std::thread reader([&] {
+        struct stat st {};
+        while (!done) {
+            if (::stat(file().c_str(), &st) != 0) ++misses;
+            ++looks;
+        }
+    });
+    for (int i = 0; i < kRepairs; ++i) {
+        replaceFile(file(), "not a registry " + std::to_string(i) + "\n");
+        reg.createKey("B").setValue("v", Value::dword(i));
+    }
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(misses, 0) << "out of " << looks << " looks";
+    EXPECT_GT(looks, kRepairs);
+    EXPECT_EQ(keptAsideIn(folder()).size(), static_cast<std::size_t>(kRepairs));
+    EXPECT_EQ(reg.openKey("B")->value("v"), Value::dword(kRepairs - 1));
 }
 
 // Each key line used to search every key before it. A read must cost about the file's size.

@@ -1,8 +1,10 @@
 #include "startup/registration.h"
+#include "tests/registry/registry_test_support.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,4 +147,30 @@ TEST(Registration, TwoProgramsRegisteringAtOnceLeaveEveryValue) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     expectAllWritten(Registry(file), "/opt/q");
+}
+
+// A FIFO would block the start for ever. At the store's name it is kept aside and the data
+// sources are written; at the lock's name nothing can be written, and the start goes on.
+TEST(Registration, AFifoInTheRegistryFolderNeverStopsTheStart) {
+    struct Case {
+        const char* fifo;
+        bool written;
+    };
+    const std::vector<Case> cases = {{"registry.reg", true}, {"registry.reg.lock", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fifo);
+        TempDir dir;
+        const Registry store(dir / "registry.reg");
+        ASSERT_EQ(::mkfifo((dir / c.fifo).c_str(), 0600), 0);
+        const auto start = registry_testing::runInChild(
+            [&] {
+                registerDataSources(store, "/opt/q", "/usr/lib");
+                return true;
+            },
+            std::chrono::seconds(20));
+        ASSERT_TRUE(start.finished) << "the registration hung";
+        EXPECT_TRUE(start.succeeded);
+        EXPECT_EQ(store.readText(kOdbc + "reminder", "DBQ").has_value(), c.written);
+        if (c.written) expectAllWritten(store, "/opt/q");
+    }
 }
