@@ -15,22 +15,29 @@ namespace {
 using detail::Store;
 using detail::StoreFile;
 
+std::optional<std::filesystem::path> absoluteFolder(const char* name) {
+    if (!name || !*name) return std::nullopt;
+    std::filesystem::path folder(name);
+    if (!folder.is_absolute()) return std::nullopt;
+    return folder;
+}
+
+// A relative HOME would put the store under whatever folder the program started in:
+// like an unset one, it gives way to the password database.
 std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (auto home = absoluteFolder(std::getenv("HOME"))) return *home;
     std::vector<char> buffer(16384);
     passwd entry {};
     passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        if (auto home = absoluteFolder(found->pw_dir)) return *home;
+    }
     throw Error("registry: no home folder for the current user");
 }
 
 // The base directory rules: an unset, empty or relative XDG_CONFIG_HOME is ignored.
 std::filesystem::path configFolder() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
-        const std::filesystem::path folder(config);
-        if (folder.is_absolute()) return folder;
-    }
+    if (auto config = absoluteFolder(std::getenv("XDG_CONFIG_HOME"))) return *config;
     return homeFolder() / ".config";
 }
 

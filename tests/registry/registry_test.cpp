@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -362,37 +363,68 @@ TEST_F(RegistryTest, WhatCannotBeWrittenThrowsAndChangesNothing) {
     EXPECT_EQ(readFile(file()), before);
 }
 
+namespace {
+
+// One environment variable, set or unset for the test and given back afterwards.
+class EnvironmentVariable {
+public:
+    explicit EnvironmentVariable(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) saved_ = value;
+    }
+    ~EnvironmentVariable() { set(saved_ ? saved_->c_str() : nullptr); }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+    void set(const char* value) const {  // nullptr: unset
+        if (value) {
+            ::setenv(name_, value, 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+fs::path passwordDatabaseHome() {
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry ? fs::path(entry->pw_dir) : fs::path();
+}
+
+}  // namespace
+
+// A relative folder in either variable would put the store under wherever the program was
+// started from: it counts as unset.
 TEST(RegistryLocation, CurrentUserFileFollowsTheConfigFolderRules) {
     struct Case {
+        const char* home;           // nullptr: unset
         const char* xdgConfigHome;  // nullptr: unset
         fs::path expected;
     };
+    const fs::path ownHome = passwordDatabaseHome();
+    ASSERT_TRUE(ownHome.is_absolute()) << "the password database names no home folder";
+    const fs::path ownStore = ownHome / ".config/quillory/registry.reg";
     const std::vector<Case> cases = {
-        {"/cfg", "/cfg/quillory/registry.reg"},
-        {nullptr, "/home/someone/.config/quillory/registry.reg"},
-        {"", "/home/someone/.config/quillory/registry.reg"},
-        {"relative/cfg", "/home/someone/.config/quillory/registry.reg"},
+        {"/home/someone", "/cfg", "/cfg/quillory/registry.reg"},
+        {"/home/someone", nullptr, "/home/someone/.config/quillory/registry.reg"},
+        {"/home/someone", "", "/home/someone/.config/quillory/registry.reg"},
+        {"/home/someone", "relative/cfg", "/home/someone/.config/quillory/registry.reg"},
+        {"relative/home", nullptr, ownStore},
+        {"relative/home", "relative/cfg", ownStore},
+        {"relative/home", "/cfg", "/cfg/quillory/registry.reg"},
+        {"", nullptr, ownStore},
+        {nullptr, nullptr, ownStore},
     };
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> savedConfig = config ? std::optional(std::string(config)) : std::nullopt;
-
-    ::setenv("HOME", "/home/someone", 1);
+    const EnvironmentVariable home("HOME");
+    const EnvironmentVariable config("XDG_CONFIG_HOME");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.xdgConfigHome ? c.xdgConfigHome : "(unset)");
-        if (c.xdgConfigHome) {
-            ::setenv("XDG_CONFIG_HOME", c.xdgConfigHome, 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
+        SCOPED_TRACE(std::string("HOME=") + (c.home ? c.home : "(unset)") +
+                     " XDG_CONFIG_HOME=" + (c.xdgConfigHome ? c.xdgConfigHome : "(unset)"));
+        home.set(c.home);
+        config.set(c.xdgConfigHome);
         EXPECT_EQ(Registry::currentUserFile(), c.expected);
-    }
-
-    ::setenv("HOME", savedHome.c_str(), 1);
-    if (savedConfig) {
-        ::setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
     }
 }
 
