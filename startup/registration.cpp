@@ -52,11 +52,11 @@ void appendDataSource(std::vector<RegistryWrite>& writes, const std::string& nam
 
 }  // namespace
 
-void WriteRegistryValue(const registry::Registry& store, std::uint32_t root, const std::string& subKey,
+void WriteRegistryValue(registry::Batch& store, std::uint32_t root, const std::string& subKey,
                         std::uint32_t type, const std::string& valueName, const RegistryData& data) {
     if (root != HKEY_CURRENT_USER) return;
     try {
-        std::optional<registry::Key> key = store.openKey(subKey);
+        std::optional<registry::Batch::Key> key = store.openKey(subKey);
         if (!key) key = store.createKey(subKey);
         if (type == registry::REG_SZ) {
             key->setValue(valueName, registry::Value::text(asText(data)));
@@ -87,8 +87,14 @@ std::vector<RegistryWrite> dataSourceWrites(const std::string& programFolder, co
 
 void registerDataSources(const registry::Registry& store, const std::string& programFolder,
                          const std::string& systemDirectory) {
-    for (const RegistryWrite& w : dataSourceWrites(programFolder, systemDirectory))
-        WriteRegistryValue(store, HKEY_CURRENT_USER, w.subKey, w.type, w.valueName, w.data);
+    try {
+        registry::Batch batch(store);
+        for (const RegistryWrite& w : dataSourceWrites(programFolder, systemDirectory))
+            WriteRegistryValue(batch, HKEY_CURRENT_USER, w.subKey, w.type, w.valueName, w.data);
+        batch.commit();
+    } catch (const registry::Error&) {
+        // a store that cannot be locked, read or rewritten: as for one row, nothing is said
+    }
 }
 
 }  // namespace startup

@@ -45,6 +45,10 @@ void requireKeyPath(std::string_view path) {
     if (!detail::isValidKeyPath(path)) throw Error("registry: invalid key path \"" + std::string(path) + "\"");
 }
 
+void requireValueName(std::string_view name) {
+    if (!detail::isValidValueName(name)) throw Error("registry: invalid value name \"" + std::string(name) + "\"");
+}
+
 }  // namespace
 
 Value Value::text(std::string_view s) {
@@ -86,7 +90,7 @@ std::optional<std::string> Registry::readText(std::string_view subKey, std::stri
 
 void Registry::setValue(const std::string& key, std::string_view name, const Value& value) const {
     requireKeyPath(key);
-    if (!detail::isValidValueName(name)) throw Error("registry: invalid value name \"" + std::string(name) + "\"");
+    requireValueName(name);
     // The key may have gone since it was opened (the file replaced by hand): the write
     // makes it again rather than losing the value.
     StoreFile(file_).change([&](Store& store) { return store.set(key, name, value); });
@@ -97,6 +101,34 @@ std::optional<Value> Registry::value(const std::string& key, std::string_view na
     const Store store = StoreFile(file_).read();
     const Value* v = store.find(key, name);
     return v ? std::optional<Value>(*v) : std::nullopt;
+}
+
+void Batch::Key::setValue(std::string_view name, const Value& value) const { batch_->setValue(path_, name, value); }
+
+Batch::Batch(const Registry& registry) : store_(std::make_unique<detail::LockedStore>(registry.file())) {}
+
+Batch::~Batch() = default;
+
+std::optional<Batch::Key> Batch::openKey(std::string_view subKey) {
+    if (!detail::isValidKeyPath(subKey) || !store_->store().hasKey(subKey)) return std::nullopt;
+    return Key(*this, std::string(subKey));
+}
+
+Batch::Key Batch::createKey(std::string_view subKey) {
+    requireKeyPath(subKey);
+    if (store_->store().ensureKey(subKey)) changed_ = true;
+    return Key(*this, std::string(subKey));
+}
+
+void Batch::commit() {
+    store_->save(changed_);
+    changed_ = false;
+}
+
+void Batch::setValue(const std::string& key, std::string_view name, const Value& value) {
+    requireKeyPath(key);
+    requireValueName(name);
+    if (store_->store().set(key, name, value)) changed_ = true;
 }
 
 }  // namespace registry

@@ -6,9 +6,11 @@
 // its raw bytes: a REG_SZ keeps its terminating zero, a REG_DWORD is four bytes,
 // little-endian. Every change re-reads the file and rewrites it atomically under a lock,
 // so two programs writing at once never lose each other's values or tear the file.
+// A Batch makes many changes with one read and at most one rewrite.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,6 +38,10 @@ public:
 };
 
 class Registry;
+
+namespace detail {
+class LockedStore;
+}
 
 // An open key: what RegOpenKeyEx / RegCreateKey hand back.
 class Key {
@@ -75,6 +81,40 @@ private:
     std::optional<Value> value(const std::string& key, std::string_view name) const;
 
     std::filesystem::path file_;
+};
+
+// Changes made together: the store is read once, under its lock, which is held until the
+// batch ends; keys opened here act on that copy, and commit() rewrites the file once, and
+// only when something changed. A batch that ends without commit() writes nothing.
+class Batch {
+public:
+    // A key of the batch, usable while the batch lasts.
+    class Key {
+    public:
+        const std::string& path() const { return path_; }
+        void setValue(std::string_view name, const Value& value) const;
+
+    private:
+        friend class Batch;
+        Key(Batch& batch, std::string path) : batch_(&batch), path_(std::move(path)) {}
+        Batch* batch_;
+        std::string path_;
+    };
+
+    explicit Batch(const Registry& registry);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    std::optional<Key> openKey(std::string_view subKey);  // nothing if it does not exist
+    Key createKey(std::string_view subKey);                // with any missing parents
+    void commit();
+
+private:
+    void setValue(const std::string& key, std::string_view name, const Value& value);
+
+    std::unique_ptr<detail::LockedStore> store_;
+    bool changed_ = false;
 };
 
 }  // namespace registry

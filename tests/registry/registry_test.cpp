@@ -552,6 +552,54 @@ TEST_F(RegistryTest, TheStoreNeverGoesMissingWhileAnUnreadableFileIsKeptAside) {
     EXPECT_EQ(reg.openKey("B")->value("v"), Value::dword(kRepairs - 1));
 }
 
+// Nothing reaches the file before commit(), and commit() writes only a change; an unreadable
+// file is kept aside only when the batch commits.
+TEST_F(RegistryTest, ABatchWritesOnceAtCommitAndOnlyAChange) {
+    reg.createKey("A").setValue("v", Value::dword(1));
+    const std::string before = readFile(file());
+    struct stat original {};
+    ASSERT_EQ(::stat(file().c_str(), &original), 0);
+    const auto sameFile = [&] {
+        struct stat now {};
+        return ::stat(file().c_str(), &now) == 0 && now.st_ino == original.st_ino;
+    };
+    {
+        registry::Batch batch(reg);
+        batch.createKey("A").setValue("v", Value::dword(1));
+        EXPECT_TRUE(batch.openKey("a"));
+        batch.commit();
+    }
+    EXPECT_TRUE(sameFile()) << "nothing changed, nothing rewritten";
+    {
+        registry::Batch batch(reg);
+        batch.createKey("A\\B").setValue("w", Value::text("x"));
+        EXPECT_TRUE(batch.openKey("a\\b")) << "the batch sees its own changes";
+        EXPECT_FALSE(reg.openKey("A\\B")) << "the file does not, yet";
+    }
+    EXPECT_EQ(readFile(file()), before) << "no commit, no write";
+    {
+        registry::Batch batch(reg);
+        batch.createKey("A\\B").setValue("w", Value::text("x"));
+        batch.openKey("A")->setValue("v", Value::dword(2));
+        batch.commit();
+    }
+    EXPECT_EQ(readFile(file()),
+              "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:00000002\n\n[HKEY_CURRENT_USER\\A\\B]\n\"w\"=\"x\"\n\n");
+
+    replaceFile(file(), "not a registry\n");
+    { registry::Batch batch(reg); }
+    EXPECT_EQ(readFile(file()), "not a registry\n");
+    EXPECT_TRUE(keptAsideIn(folder()).empty());
+    {
+        registry::Batch batch(reg);
+        EXPECT_FALSE(batch.openKey("A"));
+        batch.commit();
+    }
+    EXPECT_EQ(readFile(file()), "REGEDIT4\n\n");
+    ASSERT_EQ(keptAsideIn(folder()).size(), 1u);
+    EXPECT_EQ(readFile(folder() / *keptAsideIn(folder()).begin()), "not a registry\n");
+}
+
 // Each key line used to search every key before it. A read must cost about the file's size.
 TEST(RegistryScale, AReadTakesTimeInProportionToTheFileSize) {
     constexpr int kSmall = 1000;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,52 @@ void expectAllWritten(const Registry& store, const std::string& folder) {
             EXPECT_EQ(*v, Value::dword(static_cast<std::int32_t>(std::get<std::int64_t>(w.data)))) << w.valueName;
     }
 }
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Counts what happens to one file name in a folder: opens (each read of the store is one)
+// and renames onto it (each rewrite is one).
+class FileWatch {
+public:
+    FileWatch(const std::filesystem::path& folder, std::string name)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_MOVED_TO);
+    }
+    ~FileWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    bool watching() const { return fd_ >= 0; }
+
+    struct Counts {
+        int opens = 0;
+        int renames = 0;
+    };
+    // What happened since the last call.
+    Counts take() {
+        Counts counts;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && name_ == event->name) {
+                    if (event->mask & IN_OPEN) ++counts.opens;
+                    if (event->mask & IN_MOVED_TO) ++counts.renames;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return counts;
+    }
+
+private:
+    int fd_;
+    std::string name_;
+};
 
 }  // namespace
 
@@ -110,12 +158,16 @@ TEST(Registration, ValuesOfEachType) {
     const Registry store(dir / "registry.reg");
     using startup::WriteRegistryValue;
     const std::string key = "SOFTWARE\\Test";
-    WriteRegistryValue(store, startup::HKEY_CURRENT_USER, key, registry::REG_DWORD, "fromText", std::string("25"));
-    WriteRegistryValue(store, startup::HKEY_CURRENT_USER, key, registry::REG_DWORD, "notANumber", std::string("x"));
-    WriteRegistryValue(store, startup::HKEY_CURRENT_USER, key, registry::REG_DWORD, "tooBig", std::int64_t{1} << 40);
-    WriteRegistryValue(store, startup::HKEY_CURRENT_USER, key, 3, "otherType", std::string("x"));
-    WriteRegistryValue(store, startup::HKEY_CURRENT_USER, key, registry::REG_SZ, "number", std::int64_t{7});
-    WriteRegistryValue(store, 0x80000002, key, registry::REG_SZ, "otherRoot", std::string("x"));
+    {
+        registry::Batch batch(store);
+        WriteRegistryValue(batch, startup::HKEY_CURRENT_USER, key, registry::REG_DWORD, "fromText", std::string("25"));
+        WriteRegistryValue(batch, startup::HKEY_CURRENT_USER, key, registry::REG_DWORD, "notANumber", std::string("x"));
+        WriteRegistryValue(batch, startup::HKEY_CURRENT_USER, key, registry::REG_DWORD, "tooBig", std::int64_t{1} << 40);
+        WriteRegistryValue(batch, startup::HKEY_CURRENT_USER, key, 3, "otherType", std::string("x"));
+        WriteRegistryValue(batch, startup::HKEY_CURRENT_USER, key, registry::REG_SZ, "number", std::int64_t{7});
+        WriteRegistryValue(batch, 0x80000002, key, registry::REG_SZ, "otherRoot", std::string("x"));
+        batch.commit();
+    }
     EXPECT_EQ(*valueAt(store, key, "fromText"), Value::dword(25));
     EXPECT_EQ(*valueAt(store, key, "number"), Value::text("7"));
     for (const char* skipped : {"notANumber", "tooBig", "otherType", "otherRoot"})
@@ -147,6 +199,60 @@ TEST(Registration, TwoProgramsRegisteringAtOnceLeaveEveryValue) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     expectAllWritten(Registry(file), "/opt/q");
+}
+
+// Each write used to read the whole store (three times over) and the first start rewrote it
+// for nearly every value. Now a start reads it once and rewrites it once, or not at all.
+TEST(Registration, ReadsTheStoreOnceAndRewritesItAtMostOnce) {
+    struct Start {
+        const char* what;
+        std::string folder;
+        int renames;
+    };
+    const std::vector<Start> starts = {
+        {"first start", "/opt/q", 1},
+        {"the same again", "/opt/q", 0},
+        {"from a moved folder", "/new/q", 1},
+        {"from there again", "/new/q", 0},
+    };
+    TempDir dir;
+    const Registry store(dir / "registry.reg");
+    writeFile(store.file(), registry_testing::foreignKeys(10));
+    FileWatch watch(dir.path(), "registry.reg");
+    ASSERT_TRUE(watch.watching());
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        registerDataSources(store, start.folder, "/usr/lib");
+        const FileWatch::Counts counts = watch.take();
+        EXPECT_EQ(counts.opens, 1);
+        EXPECT_EQ(counts.renames, start.renames);
+        expectAllWritten(store, start.folder);
+        watch.take();  // the checks' own reads
+    }
+    EXPECT_EQ(store.readText("SOFTWARE\\Vendor001\\Product000001", "Setting"), "value 000001 of another program");
+}
+
+// Another program's keys in the store must not slow the start down by more than their size.
+TEST(Registration, TakesTimeInProportionToTheStoreSize) {
+    constexpr int kSmall = 500;
+    constexpr int kScale = 32;
+    TempDir dir;
+    const Registry store(dir / "registry.reg");
+    std::string registered[2];  // small, large: the foreign keys with the data sources already written
+    for (const bool large : {false, true}) {
+        writeFile(store.file(), registry_testing::foreignKeys(large ? kSmall * kScale : kSmall));
+        registerDataSources(store, "/opt/q", "/usr/lib");
+        registered[large] = testing_support::readFile(store.file());
+    }
+    const auto scaling = registry_testing::measureScaling(
+        [&](bool large) { writeFile(store.file(), registered[large]); },
+        [&] {
+            registerDataSources(store, "/opt/q", "/usr/lib");
+            return true;
+        },
+        kScale);
+    EXPECT_TRUE(scaling.linear) << kSmall << " keys: " << scaling.small << " s; " << kSmall * kScale
+                                << " keys: " << scaling.large << " s";
 }
 
 // A FIFO would block the start for ever. At the store's name it is kept aside and the data
