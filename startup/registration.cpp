@@ -63,7 +63,7 @@ void WriteRegistryValue(registry::Batch& store, std::uint32_t root, const std::s
         } else if (type == registry::REG_DWORD) {
             if (const auto n = asDword(data)) key->setValue(valueName, registry::Value::dword(*n));
         }
-    } catch (const std::exception&) {
+    } catch (const registry::Error&) {
         // skipped: a failed registration shows later, when the records window cannot open its table
     }
 }

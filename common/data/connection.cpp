@@ -28,7 +28,7 @@ std::filesystem::path registeredFile(const std::filesystem::path& registryFile, 
         const std::string key = kDataSourcesKey + dataSource;
         file = store.readText(key, "DBQ");
         driver = store.readText(key, "Driver");
-    } catch (const std::exception&) {
+    } catch (const registry::Error&) {
         cannotOpen("the registry cannot be read");
     }
     if (!file || file->empty()) cannotOpen("the data source is not registered");
