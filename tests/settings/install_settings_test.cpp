@@ -51,10 +51,9 @@ TEST(InstallSettings, WhatIsNotARegularFileGivesNoPassword) {
     for (const auto& c : cases) {
         TempDir dir;
         c.make(dir / "quillory.conf");
-        const auto code = testing_support::exitCodeWithin(10, [&] {
-            return InstallSettings::load(dir.path()).databasePassword().empty() ? 0 : 1;
-        });
-        EXPECT_EQ(code, 0) << c.name;
+        const auto run = testing_support::runInChild(
+            [&] { return InstallSettings::load(dir.path()).databasePassword().empty(); }, std::chrono::seconds(10));
+        EXPECT_TRUE(run.finished && run.succeeded) << c.name;
     }
 }
 
