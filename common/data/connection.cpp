@@ -102,6 +102,10 @@ void Connection::open(std::string_view connectionString, std::string_view, std::
 
 void Connection::close() { db_.reset(); }
 
+void Connection::eraseFreedContent() { database()->execute("PRAGMA secure_delete=ON"); }
+
+void Connection::checkpoint() { database()->checkpoint(); }
+
 std::shared_ptr<Database> Connection::database() const {
     if (!db_) throw Error(kBadArgument, "the connection is closed");
     return db_;

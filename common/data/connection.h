@@ -32,6 +32,13 @@ public:
     void close();  // cursors opened on it keep the file open until they close
     bool isOpen() const { return db_ != nullptr; }
 
+    // For a write that replaces a secret: from now on, content that a write frees is
+    // overwritten with zeros in the file, not left behind in its free space.
+    void eraseFreedContent();
+    // Folds the journal into the file and empties it, so the only copy of a page is the
+    // one in the file. A connection reading at that moment leaves it undone: kProviderFailure.
+    void checkpoint();
+
 private:
     friend class Recordset;
     std::shared_ptr<Database> database() const;  // kBadArgument when closed

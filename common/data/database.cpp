@@ -54,6 +54,11 @@ void Database::execute(const std::string& sql) {
 
 std::int64_t Database::changes() const { return sqlite3_changes64(db_.get()); }
 
+// TRUNCATE answers SQLITE_BUSY unless every frame reached the file and the journal was emptied.
+void Database::checkpoint() {
+    check(sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr));
+}
+
 std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 
 StatementHandle Database::take(const std::string& sql) {

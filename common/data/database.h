@@ -50,6 +50,9 @@ public:
     void execute(const std::string& sql);  // a statement without parameters, run to its end
     std::int64_t lastInsertRowid() const;
     std::int64_t changes() const;  // rows changed by the last statement
+    // The journal folded into the file and emptied; kProviderFailure when a reader holds
+    // it back.
+    void checkpoint();
 
 private:
     friend class Statement;

@@ -245,3 +245,30 @@ TEST(ConnectionTest, AnyPasswordRoundTripsThroughTheDeliveryTool) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replaces the first row of pass the way the change of password does, with or without
+// erasing what the write frees; then the file and its journal's bytes.
+std::string bytesAfterReplacingThePassword(bool erase) {
+    const DataFolder folder;
+    folder.exec("UPDATE pass SET Password = 'old-secret-4711'");
+    data::Connection connection = folder.connect();
+    if (erase) connection.eraseFreedContent();
+    data::Recordset pass;
+    pass.open("Select * from pass", connection);
+    pass.setField(0, std::string(120, 'h'));  // a hash is longer than what it replaces
+    pass.update();
+    if (erase) connection.checkpoint();
+    std::string bytes = testing_support::readFile(folder.database());
+    bytes += testing_support::readFile(folder.database().string() + "-wal");
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ConnectionTest, AReplacedSecretLeavesNoCopyInTheFileOrItsJournal) {
+    EXPECT_NE(bytesAfterReplacingThePassword(false).find("old-secret-4711"), std::string::npos)
+        << "without erasing, the old value stays behind: the check below would prove nothing";
+    EXPECT_EQ(bytesAfterReplacingThePassword(true).find("old-secret-4711"), std::string::npos);
+}
