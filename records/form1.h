@@ -187,6 +187,11 @@ private:
 
     // Field rules: the key, focus and choice handlers of the entry boxes.
     void installFieldRules();
+    void installKeyRules();
+    void installFocusRules();
+    void installCategoryRule();
+    void tph_GotFocus();
+    void cat1_Click(int index);
 
     void openModeTable();
     void reportLoadFailure(long long number);
