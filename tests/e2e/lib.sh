@@ -48,9 +48,12 @@ make_program_folder() {
 # One that runs out fails with its own message, never with a wrong answer.
 patience=${QUILLORY_E2E_PATIENCE:-60}
 
-# Waits for a window whose title is exactly $1; prints its id.
+# Waits for a window whose title is exactly $1 ("Confirm ?" too: the title is matched as
+# text, not as a pattern); prints its id.
 wait_window() {
-    timeout "${2:-$patience}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+    local pattern
+    pattern=$(printf '%s' "$1" | sed 's/[][\\.*^$?+(){}|]/\\&/g')
+    timeout "${2:-$patience}" xdotool search --sync --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n 1
 }
 
 # Waits for process $1, a child of this shell, to end, and sets `code` to its exit code.
