@@ -134,8 +134,8 @@ TEST(Validate, EachCheckInItsOrder) {
         c.change(e);
         w.Command5->click();
         s.fill(e);
-        w.tph->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.tph->hasFocus(); }));
+        w.web1->setFocus();  // a box without a focus rule of its own
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.web1->hasFocus(); }));
         const int selections = s.shell.selections;
         s.shell.boxes.clear();
         w.Command8->click();
@@ -149,7 +149,7 @@ TEST(Validate, EachCheckInItsOrder) {
         EXPECT_EQ(s.shell.boxes[0].text, c.text);
         EXPECT_EQ(s.shell.boxes[0].title, c.title);
         EXPECT_EQ(s.shell.boxes[0].icon, c.icon);
-        const QString focus = c.focus ? QString(c.focus) : QStringLiteral("tph");
+        const QString focus = c.focus ? QString(c.focus) : QStringLiteral("web1");
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() &&
                                                  QApplication::focusWidget()->objectName() == focus; }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
