@@ -164,6 +164,7 @@ private:
     void buildDisplayFrame(QWidget* client);
     void buildEntryFrame(QWidget* client);
     void buildMenus();
+    void nameControlsForScreenReaders();
     void wireEvents();
 
     // Entry: what each state enables, applied in one place (Add New, Modify, Cancel and a

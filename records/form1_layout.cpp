@@ -148,6 +148,7 @@ form1::form1(const settings::InstallSettings& settings, QWidget* parent)
     counter_ = std::make_unique<credits::RecordCounter>(settings_, *this, *Label15);
     wireEvents();
     installFieldRules();
+    nameControlsForScreenReaders();
     setFixedSize(sizeHint());
 }
 
@@ -400,6 +401,36 @@ void form1::buildMenus() {
 
     shortcuts_ = new toolkit::ShortcutGuard(
         this, {addn, edt, del, fnd, login, exit, mfirst, mpre, mnext, mlast, vtrem, chpass});
+}
+
+// Each box is named by the caption beside it; buttons of symbols by what they do.
+void form1::nameControlsForScreenReaders() {
+    const std::pair<QWidget*, const char*> names[] = {
+        {rec1, "Record No"},
+        {cat1, "Form of address"},
+        {tnam, "Name"},
+        {cmbdd, "Date of Birth: day"},
+        {cmbmm, "Date of Birth: month"},
+        {txtyr, "Date of Birth: year"},
+        {tage, "Age"},
+        {cmbsex, "Sex"},
+        {tph, "Phone Number"},
+        {mob1, "Mobile Number"},
+        {tadd1, "Address"},
+        {tcty, "City"},
+        {tcry, "Country"},
+        {tem1, "E-mail id"},
+        {web1, "Webpage"},
+        {t2, "Address"},
+        {t1, "E-mail id"},
+        {Label2, "Webpage"},
+        {Command1, "First Record"},
+        {Command2, "Previous Record"},
+        {Command3, "Next Record"},
+        {Command4, "Last Record"},
+        {Command11, "Total Records"},
+    };
+    for (const auto& [control, name] : names) control->setAccessibleName(QLatin1String(name));
 }
 
 }  // namespace records

@@ -3,6 +3,7 @@
 #include "common/toolkit/units.h"
 
 #include <QBitmap>
+#include <QEvent>
 
 namespace toolkit {
 namespace {
@@ -35,6 +36,11 @@ ToolbarButton::ToolbarButton(QWidget* parent, const ImageList& images, QString k
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setImage(image);
+}
+
+bool ToolbarButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange) setAccessibleName(toolTip());
+    return QToolButton::event(event);
 }
 
 void ToolbarButton::setImage(int image) {

@@ -31,6 +31,9 @@ public:
     void setImage(int image);
     bool pressed() const { return isChecked(); }  // check buttons only
 
+protected:
+    bool event(QEvent* event) override;  // a button of pictures is named by its tooltip
+
 private:
     const ImageList& images_;
     QString key_;

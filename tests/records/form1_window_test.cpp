@@ -4,6 +4,7 @@
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/system_menu.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace records_test;
 
@@ -255,4 +258,24 @@ TEST(RecordCounter, AFailedCountKeepsTheLastCountAndTheWindow) {
     EXPECT_TRUE(s.shell.boxes.empty());
     EXPECT_EQ(w.Label15->text(), "2");
     EXPECT_TRUE(w.isVisible());
+}
+
+// Screen readers: every control that can take the focus has a name of words, not of
+// symbols such as "|<--".
+TEST(RecordsWindow, EveryFocusableControlHasAName) {
+    StartedWindow s;
+    const auto hasLetters = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    };
+    for (QWidget* control : s.w().findChildren<QWidget*>()) {
+        if (!(control->focusPolicy() & Qt::TabFocus) || control->window() != &s.w()) continue;  // not a list's popup
+        if (qobject_cast<QLineEdit*>(control->parentWidget()) || qobject_cast<QComboBox*>(control->parentWidget()))
+            continue;  // a combo box's own line edit, a scroll area's inner widget
+        if (control->objectName() == "qt_scrollarea_viewport") continue;
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        const QString name = control->accessibleName().isEmpty() && button ? button->text() : control->accessibleName();
+        EXPECT_TRUE(hasLetters(name)) << control->objectName().toStdString() << " is named '" << name.toStdString() << "'";
+    }
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(s.w().Toolbar1->button(i)->accessibleName(), s.w().Toolbar1->button(i)->toolTip()) << i;
 }
