@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -46,10 +47,16 @@ private:
 };
 
 // Delivers the two selection keystrokes to the focus widget when the event is processed.
+// Like keystrokes in the input queue, they wait while no window has the keyboard (a message
+// box just closed, its window not yet active again), for a second at most.
 class SelectWholeTextEvent : public QObject {
 public:
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User) return QObject::event(e);
+        if (!QApplication::focusWidget() && ++waits_ <= kMaxWaits) {
+            QTimer::singleShot(kWaitMs, this, [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); });
+            return true;
+        }
         if (QWidget* target = QApplication::focusWidget()) {
             QKeyEvent homePress(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
             QKeyEvent homeRelease(QEvent::KeyRelease, Qt::Key_Home, Qt::NoModifier);
@@ -63,6 +70,11 @@ public:
         deleteLater();
         return true;
     }
+
+private:
+    static constexpr int kMaxWaits = 50;
+    static constexpr int kWaitMs = 20;
+    int waits_ = 0;
 };
 
 }  // namespace
@@ -78,9 +90,14 @@ Answer DesktopShell::messageBox(const QString& text, const QString& title, Icon 
     QMessageBox box(boxIcon(icon), title, text,
                     buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    const QPointer<QWidget> before = QApplication::activeWindow();
     box.show();
     box.activateWindow();  // no window manager may be there to do it
-    switch (box.exec()) {
+    const int answer = box.exec();
+    // Nor to give the activation back: the focus and selection that a handler sets after the
+    // box must land in its window.
+    if (before && before->isVisible()) before->activateWindow();
+    switch (answer) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     default: return Answer::Ok;
