@@ -11,6 +11,7 @@
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/units.h"
+#include "records/messages.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,10 +21,6 @@
 
 namespace records {
 namespace {
-
-const QString kLoadFileMessage =
-    QStringLiteral("Could Not Find The File address.mdb or Remove ReadOnly in address.mdb Properties !");
-const QString kLoadTableMessage = QStringLiteral("Microsoft Jet Database Engine Cannot Find The Input Table !");
 
 QString fieldText(const data::Recordset& rs, int index) {
     return QString::fromStdString(rs.field(index).text());
@@ -95,6 +92,10 @@ void form1::openModeTable() {
     }
 }
 
+void form1::setFrameColor(toolkit::ColorRef color) {
+    for (QWidget* w : std::initializer_list<QWidget*>{this, Frame1, Frame2, Frame3, Frame5}) toolkit::setBackColor(w, color);
+}
+
 void form1::setDisplayColor(toolkit::ColorRef color) {
     for (QLabel* label : label32) toolkit::setBackColor(label, color);
     for (QWidget* w : std::initializer_list<QWidget*>{Label2, t1, t2}) toolkit::setBackColor(w, color);
@@ -102,8 +103,8 @@ void form1::setDisplayColor(toolkit::ColorRef color) {
 
 void form1::reportLoadFailure(long long number) {
     switch (number) {
-    case data::kCannotOpen: endProgram(kLoadFileMessage); break;
-    case data::kTableNotFound: endProgram(kLoadTableMessage); break;
+    case data::kCannotOpen: endProgram(kFileMessage); break;
+    case data::kTableNotFound: endProgram(kTableMessage); break;
     case data::kNoCurrentRow:
         clearfield();
         toolkit::shell().messageBox(QStringLiteral("No Records To List !"), QStringLiteral("Records !"),

@@ -80,6 +80,10 @@ public:
 
     data::Recordset& recordset() { return *rs_; }
 
+    // The mode colour: of the window and its frames; of the value labels and boxes.
+    void setFrameColor(toolkit::ColorRef color);
+    void setDisplayColor(toolkit::ColorRef color);
+
     // The windows this one opens; main installs them before the window is shown.
     void setWindows(Windows windows) { windows_ = std::move(windows); }
 
@@ -199,7 +203,6 @@ private:
     void endProgram(const QString& message);
     void startClock();
     void fillDateLists();
-    void setDisplayColor(toolkit::ColorRef color);
 
     void Toolbar1_ButtonClick(toolkit::ToolbarButton* button);
     void Timer1_Timer();
@@ -219,6 +222,7 @@ private:
     void Label2_MouseMove();
     void label32_MouseMove(int index);
     void login_Click();
+    void switchToPublicMode();
     void vtrem_Click();
     void chpass_Click();
     void cred_Click();

@@ -93,7 +93,28 @@ void form1::Command10_Click() { Exit(); }
 void form1::Command12_Click() { openModal(windows_.search, &form6); }
 
 // Login to personal mode, and the way back.
-void form1::login_Click() {}
+void form1::login_Click() {
+    if (login->text() == QLatin1String("L&ogin To Personal Mode") && !Command8->isEnabled()) {
+        QWidget* window = windows_.login ? windows_.login(*this) : nullptr;
+        if (!window) return;  // the password record could not be read, and the window said so
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        Form2 = window;
+        window->show();
+        window->activateWindow();
+        hide();
+    } else if (login->text() == QLatin1String("&Back To Normal Mode")) {
+        switchToPublicMode();
+    }
+}
+
+void form1::switchToPublicMode() {
+    login->setText(QStringLiteral("L&ogin To Personal Mode"));
+    Label45->setText(QStringLiteral("10"));
+    setFrameColor(kPublicColor);
+    setWindowTitle(QStringLiteral("Public Quillory !"));
+    show();
+    Load();  // the public table, and its colours on the value labels
+}
 
 // Today's birthdays and the change of password wait while an entry is under way.
 void form1::vtrem_Click() {
@@ -107,8 +128,8 @@ void form1::chpass_Click() {
 void form1::cred_Click() { openModal(windows_.credits, &form4); }
 
 void form1::openModal(const WindowFactory& factory, QPointer<QWidget>* holder) {
-    if (!factory) return;
-    QWidget* window = factory(*this);
+    QWidget* window = factory ? factory(*this) : nullptr;
+    if (!window) return;  // none installed, or it could not open, and said so
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (holder) *holder = window;  // cleared by Qt when the window goes
     toolkit::shell().showModal(*window);

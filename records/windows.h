@@ -14,8 +14,8 @@ namespace records {
 
 class form1;
 
-// Makes the window as a top-level window; the records window shows it and the window is
-// deleted once it closes.
+// Makes the window as a top-level window and runs its Load; the records window shows it and
+// the window is deleted once it closes. Nothing when its Load found it cannot open.
 using WindowFactory = std::function<QWidget*(form1& records)>;
 
 struct Windows {

@@ -1,6 +1,7 @@
 // Quillory: the contact register. The splash window's Load is the whole start-up; after it
 // the records window is the program, until Exit or its close box ends it.
 
+#include "access/personal_windows.h"
 #include "common/registry/registry.h"
 #include "common/settings/install_settings.h"
 #include "records/form1.h"
@@ -23,6 +24,13 @@ std::optional<registry::Registry> userRegistry() {
     }
 }
 
+// The windows the records window opens.
+records::Windows windowsOf(const settings::InstallSettings& settings) {
+    records::Windows windows;
+    personal::addPersonalWindows(windows, settings);
+    return windows;
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -36,6 +44,7 @@ int main(int, char** argv) {
     std::unique_ptr<records::form1> records;
     startup::Form5 splash(folder, userRegistry(), [&] {
         records = std::make_unique<records::form1>(settings);
+        records->setWindows(windowsOf(settings));
         return records->showWindow();
     });
     if (!splash.Load()) return 0;

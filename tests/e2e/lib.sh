@@ -56,6 +56,15 @@ wait_window() {
     timeout "${2:-$patience}" xdotool search --sync --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n 1
 }
 
+# Waits until window $1 is gone: the focus it held is only then free to be given away.
+wait_gone() {
+    for _ in $(seq $(( patience * 10 ))); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window $1 did not go"
+}
+
 # Waits for process $1, a child of this shell, to end, and sets `code` to its exit code.
 # Call it directly, never inside $( ): only the parent shell can collect a child's code.
 wait_exit() {
