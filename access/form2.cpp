@@ -25,7 +25,7 @@ Form2::Form2(records::form1& records, const settings::InstallSettings& settings)
     : QDialog(nullptr), records_(records), settings_(settings) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Login !"));
-    setWindowIcon(QIcon(QStringLiteral(":/records/images/quillory.png")));
+    setWindowIcon(toolkit::programIcon());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(toolkit::px(3705), toolkit::px(1155));

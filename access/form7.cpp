@@ -55,7 +55,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 Form7::Form7(const settings::InstallSettings& settings) : QDialog(nullptr), settings_(settings) {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Change Password !"));
-    setWindowIcon(QIcon(QStringLiteral(":/records/images/quillory.png")));
+    setWindowIcon(toolkit::programIcon());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(toolkit::px(5355), toolkit::px(2520));

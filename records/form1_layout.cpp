@@ -121,7 +121,7 @@ form1::form1(const settings::InstallSettings& settings, QWidget* parent)
     : QMainWindow(parent), settings_(settings) {
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(QStringLiteral("Public Quillory !"));
-    setWindowIcon(QIcon(QStringLiteral(":/records/images/quillory.png")));
+    setWindowIcon(toolkit::programIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(toolkit::font(QStringLiteral("Verdana"), 9, true));
@@ -284,7 +284,7 @@ void form1::buildDisplayFrame(QWidget* client) {
 
     Label2 = makeLabel(Frame5, QStringLiteral("Label2"), QString());
     Label2->setWordWrap(true);
-    Label2->setCursor(QCursor(QPixmap(QStringLiteral(":/records/images/hand.png")), 12, 1));
+    Label2->setCursor(toolkit::pointingHand(12, 1));
     place(Label2, 4920, 2880, 2295, 615);
 
     // The design colours; every Load or login replaces the background before the window shows.

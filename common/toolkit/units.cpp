@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cmath>
@@ -87,6 +88,12 @@ void useSystemColors(QWidget* widget) {
         palette.setColor(role, system.color(role));
     }
     widget->setPalette(palette);
+}
+
+QIcon programIcon() { return QIcon(QStringLiteral(":/toolkit/images/quillory.png")); }
+
+QCursor pointingHand(int hotX, int hotY) {
+    return QCursor(QPixmap(QStringLiteral(":/toolkit/images/hand.png")), hotX, hotY);
 }
 
 void centreOnScreen(QWidget* window) {

@@ -2,6 +2,8 @@
 // Twips, colour references and system colours, in the one place that converts them.
 
 #include <QColor>
+#include <QCursor>
+#include <QIcon>
 #include <QFont>
 #include <QRect>
 
@@ -26,6 +28,11 @@ enum SystemColor { COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWTEXT = 8, COLOR
 QColor systemColor(SystemColor index);
 
 QFont font(const QString& family, double points, bool bold);
+
+// The program's icon, which every window carries.
+QIcon programIcon();
+// The pointing-hand mouse pointer (32 x 32), with its hot spot where the window wants it.
+QCursor pointingHand(int hotX, int hotY);
 
 // Position and size in twips within the parent.
 void place(QWidget* widget, int left, int top, int width, int height);

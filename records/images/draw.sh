@@ -29,13 +29,3 @@ c -fill none -stroke '#505050' -strokewidth 3 -draw 'arc 9,3 23,21 180,360' -dra
 c -fill white -stroke '#000080' -strokewidth 2 -draw 'circle 16,16 16,3' \
   -stroke '#000000' -strokewidth 2 -draw 'line 16,16 16,7' -draw 'line 16,16 23,19' \
   -fill '#C00000' -stroke none -draw 'circle 16,16 16,14' time.png
-
-# The window's icon: an address book
-c -fill '#806000' -stroke '#402000' -draw 'rectangle 5,2 27,29' \
-  -fill '#FFF0C0' -stroke none -draw 'rectangle 9,4 25,27' \
-  -fill '#404000' -draw 'circle 17,11 17,8' -draw 'ellipse 17,19 6,4 180,360' \
-  -fill '#C0C0C0' -draw 'rectangle 3,7 7,8' -draw 'rectangle 3,15 7,16' -draw 'rectangle 3,23 7,24' quillory.png
-# The pointing hand: finger tip at column 12, row 1
-convert -size 32x32 xc:none -fill white -stroke black \
-  -draw 'path "M 10,3 Q 12,0 14,3 L 14,13 L 17,12 L 20,13 L 23,14 L 25,16 L 25,24 L 22,30 L 12,30 L 6,21 L 4,17 Q 5,15 7,16 L 10,19 Z"' \
-  -stroke black -draw 'line 17,13 17,18' -draw 'line 20,14 20,18' -draw 'line 23,15 23,18' hand.png

@@ -129,3 +129,11 @@ TEST(DesktopShell, MessageBoxShowsItsTextAndAnswersTheButtonPressed) {
         EXPECT_EQ(buttonCount, c.buttons == toolkit::Buttons::YesNo ? 2 : 1);
     }
 }
+
+// Linked in from the toolkit's own resources: a program that links nothing else has them.
+TEST(Pictures, TheIconAndThePointingHandAreThere) {
+    EXPECT_FALSE(toolkit::programIcon().isNull());
+    const QCursor hand = toolkit::pointingHand(5, 0);
+    EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(hand.hotSpot(), QPoint(5, 0));
+}
