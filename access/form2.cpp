@@ -1,6 +1,7 @@
 #include "access/form2.h"
 
 #include "access/pass_record.h"
+#include "access/password_window.h"
 #include "access/password_rules.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/system_menu.h"
@@ -14,31 +15,12 @@
 #include <QPushButton>
 
 namespace personal {
-namespace {
-
-constexpr toolkit::ColorRef kWindowBack = 0x404080;
-constexpr toolkit::ColorRef kWhite = 0xFFFFFF;
-
-}  // namespace
-
 Form2::Form2(records::form1& records, const settings::InstallSettings& settings)
     : QDialog(nullptr), records_(records), settings_(settings) {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Login !"));
-    setWindowIcon(toolkit::programIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(toolkit::px(3705), toolkit::px(1155));
-    toolkit::setBackColor(this, kWindowBack);
-    const QFont font = toolkit::font(QStringLiteral("Verdana"), 9, true);
-    setFont(font);
+    setUpPasswordWindow(this, "Form2", QStringLiteral("Login !"), 3705, 1155);
+    setFont(toolkit::font(QStringLiteral("Verdana"), 9, true));
 
-    txtPass = new QLineEdit(this);
-    txtPass->setObjectName(QStringLiteral("txtPass"));
-    txtPass->setEchoMode(QLineEdit::Password);
-    txtPass->setMaxLength(20);
-    txtPass->setAccessibleName(QStringLiteral("Password"));
-    toolkit::setBackColor(txtPass, kWhite);
+    txtPass = makePasswordBox(this, "txtPass", QStringLiteral("Password"));
     toolkit::place(txtPass, 1200, 210, 2325, 315);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
@@ -57,11 +39,7 @@ Form2::Form2(records::form1& records, const settings::InstallSettings& settings)
     toolkit::setForeColor(lblLabels1, 0x80FFFF);
     toolkit::place(lblLabels1, 120, 240, 1080, 270);
 
-    // Below the window's edge in the design; hidden here, so it can never take the focus.
-    Text1 = new QLineEdit(QStringLiteral("Text1"), this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    toolkit::place(Text1, 720, 1320, 2535, 375);
-    Text1->hide();
+    Text1 = makeStoredValueBox(this, "Text1", 720, 1320, 2535, 375);  // below the window's edge
 
     setTabOrder(txtPass, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
@@ -74,10 +52,7 @@ bool Form2::Load() {
     const std::optional<PassRecord> pass = PassRecord::open(settings_, QStringLiteral("Login"));
     if (!pass) return false;
     Text1->setText(pass->stored);
-    const bool noPassword = isNoPasswordMarker(Text1->text().toStdString());
-    txtPass->setEnabled(!noPassword);
-    toolkit::setBackColor(txtPass, noPassword ? toolkit::refFromColor(toolkit::systemColor(toolkit::COLOR_MENU)) : kWhite);
-    if (noPassword) cmdOK->setFocus();
+    if (!showPasswordSet(txtPass, Text1->text())) cmdOK->setFocus();  // Enter logs in at once
     toolkit::centreOnScreen(this);
     return true;  // the record's connection and cursor close here
 }

@@ -1,6 +1,7 @@
 #include "access/form7.h"
 
 #include "access/password_rules.h"
+#include "access/password_window.h"
 #include "common/data/error.h"
 #include "common/toolkit/system_menu.h"
 #include "common/toolkit/units.h"
@@ -14,19 +15,9 @@
 namespace personal {
 namespace {
 
-constexpr toolkit::ColorRef kWindowBack = 0x404080;
-constexpr toolkit::ColorRef kWhite = 0xFFFFFF;
-
-toolkit::ColorRef menuColor() { return toolkit::refFromColor(toolkit::systemColor(toolkit::COLOR_MENU)); }
-
-QLineEdit* makePasswordBox(QWidget* parent, const char* name, const QString& accessibleName, int top) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setEchoMode(QLineEdit::Password);
-    box->setMaxLength(20);
-    box->setAccessibleName(accessibleName);
+QLineEdit* makeEntryBox(QWidget* parent, const char* name, const QString& accessibleName, int top) {
+    QLineEdit* box = makePasswordBox(parent, name, accessibleName);
     box->setFont(toolkit::font(QStringLiteral("Verdana"), 9, false));
-    toolkit::setBackColor(box, kWhite);
     toolkit::place(box, 2640, top, 2535, 285);
     return box;
 }
@@ -53,18 +44,12 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 Form7::Form7(const settings::InstallSettings& settings) : QDialog(nullptr), settings_(settings) {
-    setObjectName(QStringLiteral("Form7"));
-    setWindowTitle(QStringLiteral("Change Password !"));
-    setWindowIcon(toolkit::programIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(toolkit::px(5355), toolkit::px(2520));
-    toolkit::setBackColor(this, kWindowBack);
+    setUpPasswordWindow(this, "Form7", QStringLiteral("Change Password !"), 5355, 2520);
 
-    Text1 = makePasswordBox(this, "Text1", QStringLiteral("Enter Old Password"), 240);
-    toolkit::setBackColor(Text1, menuColor());
-    Text2 = makePasswordBox(this, "Text2", QStringLiteral("Enter New Password"), 840);
-    Text3 = makePasswordBox(this, "Text3", QStringLiteral("Confirm New Password"), 1440);
+    Text1 = makeEntryBox(this, "Text1", QStringLiteral("Enter Old Password"), 240);
+    toolkit::setBackColor(Text1, toolkit::refFromColor(toolkit::systemColor(toolkit::COLOR_MENU)));  // until Load
+    Text2 = makeEntryBox(this, "Text2", QStringLiteral("Enter New Password"), 840);
+    Text3 = makeEntryBox(this, "Text3", QStringLiteral("Confirm New Password"), 1440);
     Command1 = makeButton(this, "Command1", QStringLiteral("OK"));
     Command1->setDefault(true);
     toolkit::place(Command1, 1440, 2040, 1215, 375);
@@ -73,11 +58,7 @@ Form7::Form7(const settings::InstallSettings& settings) : QDialog(nullptr), sett
     Label4 = makeCaption(this, "Label4", QStringLiteral("Confirm New Password"), 1440, Text3);
     Label3 = makeCaption(this, "Label3", QStringLiteral("Enter New Password"), 840, Text2);
     Label2 = makeCaption(this, "Label2", QStringLiteral("Enter Old Password"), 240, Text1);
-    // Invisible in the design: it only holds the stored value.
-    Text4 = new QLineEdit(QStringLiteral("Text4"), this);
-    Text4->setObjectName(QStringLiteral("Text4"));
-    toolkit::place(Text4, 120, 2880, 2055, 285);
-    Text4->hide();
+    Text4 = makeStoredValueBox(this, "Text4", 120, 2880, 2055, 285);  // invisible in the design
 
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, Text3);
@@ -92,9 +73,7 @@ bool Form7::Load() {
     pass_ = PassRecord::open(settings_, QStringLiteral("Change Password !"));
     if (!pass_) return false;
     Text4->setText(pass_->stored);
-    const bool noPassword = isNoPasswordMarker(Text4->text().toStdString());
-    Text1->setEnabled(!noPassword);
-    toolkit::setBackColor(Text1, noPassword ? menuColor() : kWhite);
+    showPasswordSet(Text1, Text4->text());
     toolkit::centreOnScreen(this);
     return true;
 }
