@@ -5,6 +5,7 @@
 #include "common/registry/registry.h"
 #include "common/settings/install_settings.h"
 #include "records/form1.h"
+#include "reminder_window/reminder_window.h"
 #include "startup/form5.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ std::optional<registry::Registry> userRegistry() {
 records::Windows windowsOf(const settings::InstallSettings& settings) {
     records::Windows windows;
     personal::addPersonalWindows(windows, settings);
+    reminder_window::addReminderWindow(windows, settings);
     return windows;
 }
 
