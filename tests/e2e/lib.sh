@@ -38,7 +38,7 @@ stop_all() {
 make_program_folder() {
     prog="$work/program folder"
     mkdir -p "$prog"
-    cp "$BIN/Quillory" "$BIN/quillory-db" "$BIN/quillory.conf" "$prog/"
+    cp "$BIN/Quillory" "$BIN/reminder" "$BIN/quillory-db" "$BIN/quillory.conf" "$prog/"
     "$prog/quillory-db" create "$prog" >/dev/null
     [ "${1:-0}" -gt 0 ] && "$TOOLS/seed-contacts" "$prog/address.mdb" reminder "$1"
     return 0
