@@ -4,6 +4,7 @@
 #include "access/personal_windows.h"
 #include "common/registry/registry.h"
 #include "common/settings/install_settings.h"
+#include "credits/credits_window.h"
 #include "records/form1.h"
 #include "reminder_window/reminder_window.h"
 #include "startup/form5.h"
@@ -30,6 +31,7 @@ records::Windows windowsOf(const settings::InstallSettings& settings) {
     records::Windows windows;
     personal::addPersonalWindows(windows, settings);
     reminder_window::addReminderWindow(windows, settings);
+    credits::addCreditsWindow(windows);
     return windows;
 }
 
