@@ -7,6 +7,7 @@
 #include "credits/credits_window.h"
 #include "records/form1.h"
 #include "reminder_window/reminder_window.h"
+#include "search/search_window.h"
 #include "startup/form5.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ records::Windows windowsOf(const settings::InstallSettings& settings) {
     personal::addPersonalWindows(windows, settings);
     reminder_window::addReminderWindow(windows, settings);
     credits::addCreditsWindow(windows);
+    search::addSearchWindow(windows, settings);
     return windows;
 }
 
