@@ -3,15 +3,15 @@
 #include "common/data/error.h"
 #include "common/modes/modes.h"
 #include "common/toolkit/shell.h"
-#include "records/messages.h"
+#include "common/messages/database_messages.h"
 
 namespace personal {
 namespace {
 
 std::optional<QString> messageFor(data::ErrorNumber number) {
     switch (number) {
-    case data::kCannotOpen: return records::kFileMessage;
-    case data::kTableNotFound: return records::kTableMessage;
+    case data::kCannotOpen: return messages::kFileMessage;
+    case data::kTableNotFound: return messages::kTableMessage;
     case data::kNoCurrentRow:
     case data::kInvalidUseOfNull: return QStringLiteral("Password Record Not Found !");
     default: return std::nullopt;

@@ -11,7 +11,7 @@
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/units.h"
-#include "records/messages.h"
+#include "common/messages/database_messages.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -103,8 +103,8 @@ void form1::setDisplayColor(toolkit::ColorRef color) {
 
 void form1::reportLoadFailure(long long number) {
     switch (number) {
-    case data::kCannotOpen: endProgram(kFileMessage); break;
-    case data::kTableNotFound: endProgram(kTableMessage); break;
+    case data::kCannotOpen: endProgram(messages::kFileMessage); break;
+    case data::kTableNotFound: endProgram(messages::kTableMessage); break;
     case data::kNoCurrentRow:
         clearfield();
         toolkit::shell().messageBox(QStringLiteral("No Records To List !"), QStringLiteral("Records !"),

@@ -4,6 +4,7 @@
 #include "common/data/connection.h"
 #include "common/data/error.h"
 #include "common/data/recordset.h"
+#include "common/messages/database_messages.h"
 #include "common/modes/modes.h"
 #include "common/settings/install_settings.h"
 #include "common/toolkit/clock_text.h"
@@ -46,8 +47,8 @@ QLabel* makeLabel(QWidget* window, const char* name, const QString& caption, dou
 // The failures that end the program, each with its own message.
 std::optional<QString> endingMessage(data::ErrorNumber number) {
     switch (number) {
-    case data::kCannotOpen: return QStringLiteral("Microsoft Access Driver Could Not Find The File address.mdb !");
-    case data::kTableNotFound: return QStringLiteral("Microsoft Jet Database Engine Cannot Find The Input Table !");
+    case data::kCannotOpen: return messages::kDriverFileMessage;
+    case data::kTableNotFound: return messages::kTableMessage;
     default: return std::nullopt;
     }
 }

@@ -10,7 +10,7 @@
 #include "common/toolkit/units.h"
 #include "records/form1.h"
 #include "records/key_rules.h"
-#include "records/messages.h"
+#include "common/messages/database_messages.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -296,8 +296,8 @@ void form6::List1_Click(const QModelIndex& current) {
 }
 
 void form6::showDataFailure(std::int64_t number) {
-    const QString* message = number == data::kCannotOpen      ? &records::kFileMessage
-                             : number == data::kTableNotFound ? &records::kTableMessage
+    const QString* message = number == data::kCannotOpen      ? &messages::kFileMessage
+                             : number == data::kTableNotFound ? &messages::kTableMessage
                                                               : nullptr;
     if (message) toolkit::shell().messageBox(*message, QStringLiteral("Error !"), toolkit::Icon::Critical);
 }

@@ -7,7 +7,7 @@
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/units.h"
 #include "records/form1.h"
-#include "records/messages.h"
+#include "common/messages/database_messages.h"
 #include "search/search_window.h"
 #include "tests/records/records_fixture.h"
 
@@ -321,12 +321,12 @@ TEST(SearchWindow, AMissingTableIsReportedAndTheWindowStaysOpen) {
     form6* form = r.open();
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(r.shell.boxes.size(), 1u);  // at Load
-    EXPECT_EQ(r.shell.boxes[0].text, records::kTableMessage);
+    EXPECT_EQ(r.shell.boxes[0].text, messages::kTableMessage);
     EXPECT_EQ(r.shell.boxes[0].title, "Error !");
     EXPECT_EQ(r.shell.boxes[0].icon, toolkit::Icon::Critical);
     search(*form, "*");
     ASSERT_EQ(r.shell.boxes.size(), 2u);
-    EXPECT_EQ(r.shell.boxes[1].text, records::kTableMessage);
+    EXPECT_EQ(r.shell.boxes[1].text, messages::kTableMessage);
     EXPECT_TRUE(form->Label1->text().isEmpty());
     EXPECT_TRUE(form->isVisible());
 }
