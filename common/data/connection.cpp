@@ -88,11 +88,18 @@ Connection& Connection::operator=(Connection&&) noexcept = default;
 void Connection::open(std::string_view connectionString, std::string_view, std::string_view) {
     close();
     const ConnectionString parts = parseConnectionString(connectionString);
-    const std::filesystem::path file = registeredFile(registryFile_, parts.dataSource);
-    requireWritableFile(file);
+    openFile(registeredFile(registryFile_, parts.dataSource), parts.password);
+}
+
+void Connection::openFile(const std::filesystem::path& file, std::string_view databasePassword) {
+    close();
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, failed);  // never a "file:" URI
+    if (failed) cannotOpen("the database path cannot be resolved");
+    requireWritableFile(absolute);
     try {
-        std::shared_ptr<Database> db = Database::open(file);
-        requirePassword(*db, parts.password);
+        std::shared_ptr<Database> db = Database::open(absolute);
+        requirePassword(*db, databasePassword);
         db_ = std::move(db);
     } catch (const Error& e) {
         if (e.number() == kCannotOpen) throw;

@@ -31,6 +31,9 @@ public:
               std::string_view password = "");
     void close();  // cursors opened on it keep the file open until they close
     bool isOpen() const { return db_ != nullptr; }
+    // The file itself, without a data source: for the delivery tool, which works on a
+    // program folder. The same checks as open().
+    void openFile(const std::filesystem::path& file, std::string_view databasePassword);
 
     // For a write that replaces a secret: from now on, content that a write frees is
     // overwritten with zeros in the file, not left behind in its free space.
@@ -41,6 +44,7 @@ public:
 
 private:
     friend class Recordset;
+    friend class ContactTable;
     std::shared_ptr<Database> database() const;  // kBadArgument when closed
 
     std::filesystem::path registryFile_;

@@ -33,6 +33,8 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 // The data layer's own table in the delivered file: the database password's hash.
 inline constexpr const char* kPasswordTable = "quillory_database";
+// And the UIDs that contacts carry to other address books, by table and row id.
+inline constexpr const char* kUidTable = "quillory_uid";
 
 class Database {
 public:

@@ -3,6 +3,7 @@
 #include "common/data/connection.h"
 #include "common/data/database.h"
 #include "common/data/error.h"
+#include "common/data/table_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,35 +38,6 @@ std::string_view tableOfQuery(std::string_view query) {
     const std::string_view name = startsWithIgnoringCase(query, kPrefix) ? query.substr(kPrefix.size()) : "";
     if (!isPlainName(name)) throw Error(kBadCommand, "only \"Select * from <table>\" is understood");
     return name;
-}
-
-std::string quotedName(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    out += '"';
-    return out;
-}
-
-// The table's name as stored; the layer's own table and SQLite's are not there for cursors.
-std::string storedTableName(Database& db, std::string_view name) {
-    Statement find(db,
-                   "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"
-                   " AND name<>?2 COLLATE NOCASE AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    find.bindText(1, name);
-    find.bindText(2, kPasswordTable);
-    if (!find.step()) throw Error(kTableNotFound, "the table of the query does not exist");
-    return find.text(0);
-}
-
-std::vector<std::string> quotedColumnsOf(Database& db, const std::string& table) {
-    Statement columns(db, "SELECT name FROM pragma_table_info(?1) ORDER BY cid");
-    columns.bindText(1, table);
-    std::vector<std::string> out;
-    while (columns.step()) out.push_back(quotedName(columns.text(0)));
-    return out;
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {

@@ -1,0 +1,247 @@
+#include "common/data/contact_table.h"
+
+#include "common/data/connection.h"
+#include "common/data/database.h"
+#include "common/data/error.h"
+#include "common/data/sodium_init.h"
+#include "common/data/table_names.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdio>
+#include <limits>
+
+namespace data {
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) out += separator;
+        out += part;
+    }
+    return out;
+}
+
+std::string parameters(std::size_t count, std::size_t first = 1) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out += ',';
+        out += '?' + std::to_string(first + i);
+    }
+    return out;
+}
+
+// A version 4 UUID from libsodium's generator.
+std::string randomUid() {
+    requireSodium();
+    std::array<unsigned char, 16> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        out += hex;
+    }
+    return out;
+}
+
+std::vector<Value> columnsOf(const Statement& statement, int first, std::size_t count) {
+    std::vector<Value> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out.push_back(statement.value(first + static_cast<int>(i)));
+    return out;
+}
+
+}  // namespace
+
+ContactTable::ContactTable(const Connection& connection, std::string_view table) : db_(connection.database()) {
+    table_ = storedTableName(*db_, table);
+    quoted_ = quotedName(table_);
+    const std::vector<std::string> columns = quotedColumnsOf(*db_, table_);
+    columns_ = joined(columns, ",");
+    std::vector<std::string> ofRow;
+    for (const std::string& column : columns) ofRow.push_back("t." + column);
+    rowColumns_ = joined(ofRow, ",");
+    columnCount_ = columns.size();
+}
+
+ContactTable::~ContactTable() = default;  // an open transaction is rolled back
+
+void ContactTable::begin() {
+    transaction_.reset();
+    transaction_ = std::make_unique<Transaction>(*db_);
+    uidTable_.reset();  // another connection may have made it meanwhile
+}
+
+void ContactTable::commit() {
+    if (!transaction_) return;
+    transaction_->commit();
+    transaction_.reset();
+}
+
+void ContactTable::rollback() noexcept {
+    transaction_.reset();  // rolls back on the way out, never throws
+    uidTable_.reset();
+}
+
+void ContactTable::forEachRow(const RowVisitor& visit) const {
+    const std::string select = "SELECT t.rowid," + rowColumns_ +
+                               (hasUidTable() ? ",u.uid FROM " : ",NULL FROM ") + quoted_ + " AS t";
+    const std::string join = hasUidTable() ? " LEFT JOIN " + quotedName(kUidTable) +
+                                                 " AS u ON u.tbl=?1 AND u.row=t.rowid"
+                                           : std::string(" WHERE ?1 IS NOT NULL");
+    Statement rows(*db_, select + join + " ORDER BY t.rowid");
+    rows.bindText(1, table_);
+    const int uidColumn = static_cast<int>(columnCount_) + 1;
+    while (rows.step()) {
+        const Value uid = rows.value(uidColumn);
+        visit(rows.integer(0), columnsOf(rows, 1, columnCount_), uid.isNull() ? std::string() : uid.text());
+    }
+}
+
+std::int64_t ContactTable::rowCount() const {
+    Statement count(*db_, "SELECT count(*) FROM " + quoted_);
+    count.step();
+    return count.integer(0);
+}
+
+std::optional<std::vector<Value>> ContactTable::row(std::int64_t id) const {
+    Statement read(*db_, "SELECT " + columns_ + " FROM " + quoted_ + " WHERE rowid=?1");
+    read.bind(1, id);
+    if (!read.step()) return std::nullopt;
+    return columnsOf(read, 0, columnCount_);
+}
+
+std::optional<std::int64_t> ContactTable::rowOfRecNo(std::int64_t recNo) const {
+    Statement find(*db_, "SELECT rowid FROM " + quoted_ + " WHERE RecNo=?1");
+    find.bind(1, recNo);
+    if (!find.step()) return std::nullopt;
+    return find.integer(0);
+}
+
+std::optional<std::int64_t> ContactTable::largestRecNo() const {
+    // A range on the column, so that the unique index answers; text sorts above numbers.
+    Statement find(*db_, "SELECT max(RecNo) FROM " + quoted_ +
+                             " WHERE RecNo BETWEEN -9223372036854775808 AND 9223372036854775807");
+    find.step();
+    const Value found = find.value(0);
+    if (found.isNull()) return std::nullopt;
+    return static_cast<std::int64_t>(found.number());
+}
+
+std::int64_t ContactTable::insert(const std::vector<Value>& columns) {
+    if (columns.size() != columnCount_) throw Error(kBadArgument, "a row has one value for each column");
+    Statement add(*db_, "INSERT INTO " + quoted_ + " (" + columns_ + ") VALUES (" + parameters(columnCount_) + ")");
+    for (std::size_t i = 0; i < columns.size(); ++i) add.bind(static_cast<int>(i + 1), columns[i]);
+    add.step();
+    return db_->lastInsertRowid();
+}
+
+void ContactTable::replace(std::int64_t id, const std::vector<Value>& columns) {
+    if (columns.size() != columnCount_) throw Error(kBadArgument, "a row has one value for each column");
+    Statement change(*db_, "UPDATE " + quoted_ + " SET (" + columns_ + ") = (" + parameters(columnCount_, 2) +
+                               ") WHERE rowid=?1");
+    change.bind(1, id);
+    for (std::size_t i = 0; i < columns.size(); ++i) change.bind(static_cast<int>(i + 2), columns[i]);
+    change.step();
+}
+
+bool ContactTable::hasUidTable() const {
+    if (!uidTable_) {
+        Statement find(*db_, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
+        find.bindText(1, kUidTable);
+        find.step();
+        uidTable_ = find.integer(0) != 0;
+    }
+    return *uidTable_;
+}
+
+void ContactTable::requireUidTable() {
+    const std::string uids = quotedName(kUidTable);
+    db_->execute("CREATE TABLE IF NOT EXISTS " + uids +
+                 " (tbl TEXT NOT NULL, row INTEGER NOT NULL, uid TEXT NOT NULL, PRIMARY KEY (tbl, row), UNIQUE (tbl, uid))");
+    // The table name goes into the trigger as an SQL literal: it is one of the file's
+    // own tables, and its quotes are doubled.
+    std::string literal = "'";
+    for (const char c : table_) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    literal += "'";
+    db_->execute("CREATE TRIGGER IF NOT EXISTS " + quotedName(std::string(kUidTable) + "_forget_" + table_) +
+                 " AFTER DELETE ON " + quoted_ + " BEGIN DELETE FROM " + uids + " WHERE tbl=" + literal +
+                 " AND row=old.rowid; END");
+    uidTable_ = true;
+}
+
+std::optional<std::string> ContactTable::uidOf(std::int64_t id) const {
+    if (!hasUidTable()) return std::nullopt;
+    Statement find(*db_, std::string("SELECT uid FROM ") + quotedName(kUidTable) + " WHERE tbl=?1 AND row=?2");
+    find.bindText(1, table_);
+    find.bind(2, id);
+    if (!find.step()) return std::nullopt;
+    return find.text(0);
+}
+
+std::optional<std::int64_t> ContactTable::rowOfUid(std::string_view uid) const {
+    if (!hasUidTable()) return std::nullopt;
+    Statement find(*db_, std::string("SELECT row FROM ") + quotedName(kUidTable) + " WHERE tbl=?1 AND uid=?2");
+    find.bindText(1, table_);
+    find.bindText(2, uid);
+    if (!find.step()) return std::nullopt;
+    return find.integer(0);
+}
+
+std::string ContactTable::ensureUid(std::int64_t id) {
+    if (std::optional<std::string> held = uidOf(id)) return *held;
+    std::string uid = randomUid();
+    setUid(id, uid);
+    return uid;
+}
+
+void ContactTable::setUid(std::int64_t id, std::string_view uid) {
+    requireUidTable();
+    const std::string uids = quotedName(kUidTable);
+    {
+        Statement drop(*db_, "DELETE FROM " + uids + " WHERE tbl=?2 AND (uid=?1 OR row=?3)");
+        drop.bindText(1, uid);
+        drop.bindText(2, table_);
+        drop.bind(3, id);
+        drop.step();
+    }
+    Statement keep(*db_, "INSERT INTO " + uids + " (tbl, row, uid) VALUES (?1, ?2, ?3)");
+    keep.bindText(1, table_);
+    keep.bind(2, id);
+    keep.bindText(3, uid);
+    keep.step();
+}
+
+void ContactTable::giveEveryRowAUid() {
+    requireUidTable();
+    const std::string missing = "SELECT t.rowid FROM " + quoted_ + " AS t WHERE t.rowid>?1 AND NOT EXISTS (SELECT 1 FROM " +
+                                quotedName(kUidTable) + " AS u WHERE u.tbl=?2 AND u.row=t.rowid) ORDER BY t.rowid LIMIT 512";
+    std::int64_t after = std::numeric_limits<std::int64_t>::min();
+    for (;;) {
+        std::vector<std::int64_t> ids;
+        {
+            Statement find(*db_, missing);
+            find.bind(1, after);
+            find.bindText(2, table_);
+            while (find.step()) ids.push_back(find.integer(0));
+        }
+        if (ids.empty()) return;
+        const std::string insert = "INSERT INTO " + quotedName(kUidTable) + " (tbl, row, uid) VALUES (?1, ?2, ?3)";
+        for (const std::int64_t id : ids) {  // none of them has one, and a random UID is new
+            Statement keep(*db_, insert);
+            keep.bindText(1, table_);
+            keep.bind(2, id);
+            keep.bindText(3, randomUid());
+            keep.step();
+        }
+        after = ids.back();
+    }
+}
+
+}  // namespace data

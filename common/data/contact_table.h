@@ -1,0 +1,77 @@
+#pragma once
+// A whole contact table, for the exchange with other address books: rows read in stored
+// order, added and replaced in one transaction, and the UID each contact carries to other
+// address books.
+//
+// UIDs are kept in a table of the layer's own, keyed by the table and the row id, so that
+// a changed record number keeps its UID; a deleted row drops its UID (a trigger, made with
+// the table at the first UID), so that a later row with a reused id never inherits one.
+// Every row is read and written as the thirteen columns, by position.
+
+#include "common/data/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace data {
+
+class Connection;
+class Database;
+class Transaction;
+
+class ContactTable {
+public:
+    // Unknown table: kTableNotFound. The connection may close: the table keeps the file open.
+    ContactTable(const Connection& connection, std::string_view table);
+    ~ContactTable();
+    ContactTable(const ContactTable&) = delete;
+    ContactTable& operator=(const ContactTable&) = delete;
+
+    // Everything until commit() is one transaction, taken at once (a busy file fails here);
+    // without commit() it is all undone, also when an exception leaves the caller.
+    void begin();
+    void commit();
+    void rollback() noexcept;  // what was begun is undone
+
+    // The row's UID is empty when it has none.
+    using RowVisitor =
+        std::function<void(std::int64_t id, const std::vector<Value>& columns, const std::string& uid)>;
+    void forEachRow(const RowVisitor& visit) const;  // in stored order
+    std::int64_t rowCount() const;
+
+    std::optional<std::vector<Value>> row(std::int64_t id) const;
+    std::optional<std::int64_t> rowOfRecNo(std::int64_t recNo) const;
+    std::optional<std::int64_t> largestRecNo() const;  // of the rows whose RecNo is a number
+
+    std::int64_t insert(const std::vector<Value>& columns);  // a taken RecNo: kIntegrityViolation
+    void replace(std::int64_t id, const std::vector<Value>& columns);
+
+    std::optional<std::string> uidOf(std::int64_t id) const;
+    std::optional<std::int64_t> rowOfUid(std::string_view uid) const;
+    // The row's UID, a new random one ("xxxxxxxx-xxxx-4xxx-...") when it has none yet.
+    std::string ensureUid(std::int64_t id);
+    // The row takes `uid`; a row that held it before loses it.
+    void setUid(std::int64_t id, std::string_view uid);
+    // Every row without a UID gets a new one.
+    void giveEveryRowAUid();
+
+private:
+    void requireUidTable();
+    bool hasUidTable() const;
+
+    std::shared_ptr<Database> db_;
+    std::string table_;    // as stored
+    std::string quoted_;   // quoted for statements
+    std::string columns_;     // the quoted columns, joined
+    std::string rowColumns_;  // the same, of the row named "t"
+    std::size_t columnCount_ = 0;
+    std::unique_ptr<Transaction> transaction_;
+    mutable std::optional<bool> uidTable_;
+};
+
+}  // namespace data
