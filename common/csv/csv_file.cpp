@@ -1,0 +1,202 @@
+#include "common/csv/csv_file.h"
+
+#include <csv.h>
+
+#include <cstddef>
+#include <exception>
+#include <ios>
+#include <optional>
+#include <utility>
+
+namespace csv {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kFieldBlockBytes = 4096;  // libcsv grows a field's buffer by this much
+
+// What libcsv passes over between rows (its default space and terminator tests): a row
+// begins at the first other byte.
+bool betweenRows(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+// The input is fed to libcsv in pieces that end just after a CR or an LF. libcsv ends a
+// row only on such a byte (or at csv_fini), so a row can only end at the end of a piece,
+// at most one row comes out of each piece, and every byte of a piece is on one physical
+// line: the line a row starts on is the line of the piece where, between rows, the first
+// byte that is not a blank, CR or LF is fed.
+struct Reader::Impl {
+    explicit Impl(std::istream& in) : in(in), buffer(kChunkBytes) {
+        csv_init(&parser, CSV_APPEND_NULL);
+        csv_set_blk_size(&parser, kFieldBlockBytes);
+    }
+    ~Impl() { csv_free(&parser); }
+
+    std::istream& in;
+    csv_parser parser{};
+    std::vector<char> buffer;
+    std::size_t pos = 0;  // the next byte of the buffer to feed
+    std::size_t end = 0;  // the bytes the buffer holds
+    bool firstChunk = true;
+    bool atEnd = false;     // the stream has no more bytes
+    bool finished = false;  // csv_fini was called
+
+    long lineNow = 1;    // the physical line of the next byte fed
+    bool inRow = false;  // libcsv has begun a row it has not ended
+    long rowStart = 0;   // the line that row starts on
+
+    std::vector<std::string> fields;  // of the row libcsv is building
+    std::optional<std::vector<std::string>> ready;
+    long readyLine = 0;
+    long lastLine = 0;  // of the row last returned
+
+    std::exception_ptr callbackFailure;  // never thrown through libcsv's C frames
+    std::optional<Error> failure;        // thrown once the rows before it are returned
+
+    long errorLine() const { return inRow ? rowStart : lineNow; }
+
+    static void onField(void* text, std::size_t length, void* self) {
+        Impl& impl = *static_cast<Impl*>(self);
+        if (impl.callbackFailure) return;
+        try {
+            impl.fields.emplace_back(text ? static_cast<const char*>(text) : "", text ? length : 0);
+        } catch (...) {
+            impl.callbackFailure = std::current_exception();
+        }
+    }
+
+    static void onRow(int, void* self) {
+        Impl& impl = *static_cast<Impl*>(self);
+        if (impl.callbackFailure) return;
+        try {
+            impl.ready.emplace(std::move(impl.fields));
+            impl.fields.clear();
+            impl.readyLine = impl.inRow ? impl.rowStart : impl.lineNow;
+            impl.inRow = false;
+        } catch (...) {
+            impl.callbackFailure = std::current_exception();
+        }
+    }
+
+    void fill() {
+        pos = end = 0;
+        std::streamsize got = 0;
+        try {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            got = in.gcount();
+        } catch (const std::ios_base::failure&) {
+            got = in.gcount();  // the state below tells a failure from an end met with exceptions on
+        }
+        if (in.bad() || (in.fail() && !in.eof())) {
+            failure.emplace(errorLine(), "the CSV input could not be read");
+            return;
+        }
+        end = static_cast<std::size_t>(got);
+        if (end < buffer.size()) atEnd = true;
+        if (firstChunk) {
+            firstChunk = false;
+            if (end >= 3 && buffer[0] == '\xEF' && buffer[1] == '\xBB' && buffer[2] == '\xBF') pos = 3;
+        }
+    }
+
+    void feedPiece() {
+        std::size_t stop = pos;
+        while (stop < end && buffer[stop] != '\n' && buffer[stop] != '\r') ++stop;
+        if (stop < end) ++stop;  // the CR or LF belongs to the piece
+        if (!inRow) {
+            for (std::size_t i = pos; i < stop; ++i) {
+                if (!betweenRows(static_cast<unsigned char>(buffer[i]))) {
+                    inRow = true;
+                    rowStart = lineNow;
+                    break;
+                }
+            }
+        }
+        const std::size_t length = stop - pos;
+        const std::size_t fed = csv_parse(&parser, buffer.data() + pos, length, onField, onRow, this);
+        if (callbackFailure) std::rethrow_exception(callbackFailure);
+        if (fed != length) {
+            failure.emplace(errorLine(), std::string("the CSV input could not be parsed: ") +
+                                             csv_strerror(csv_error(&parser)));
+            return;
+        }
+        if (buffer[stop - 1] == '\n') ++lineNow;
+        pos = stop;
+    }
+
+    void finish() {
+        finished = true;
+        // CSV_STRICT_FINI only acts together with CSV_STRICT. Turned on only now, it makes
+        // csv_fini refuse a quoted field left open while the parse itself stayed lenient.
+        csv_set_opts(&parser, static_cast<unsigned char>(csv_get_opts(&parser) | CSV_STRICT | CSV_STRICT_FINI));
+        const int result = csv_fini(&parser, onField, onRow, this);
+        if (callbackFailure) std::rethrow_exception(callbackFailure);
+        if (result != 0) {
+            failure.emplace(errorLine(), "unterminated quote: the quoted field of the row starting on line " +
+                                             std::to_string(errorLine()) + " is never closed");
+        }
+    }
+
+    bool next(std::vector<std::string>& out) {
+        for (;;) {
+            if (ready) {
+                out = std::move(*ready);
+                ready.reset();
+                lastLine = readyLine;
+                return true;
+            }
+            if (failure) throw *failure;
+            if (finished) return false;
+            if (pos < end) {
+                feedPiece();
+            } else if (atEnd) {
+                finish();
+            } else {
+                fill();
+            }
+        }
+    }
+};
+
+Reader::Reader(std::istream& in) : impl_(std::make_unique<Impl>(in)) {}
+
+Reader::~Reader() = default;
+
+bool Reader::next(std::vector<std::string>& fields) { return impl_->next(fields); }
+
+long Reader::line() const { return impl_->lastLine; }
+
+namespace {
+
+bool mustQuote(const std::string& field) {
+    if (field.find_first_of(",\"\r\n") != std::string::npos) return true;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return !field.empty() && (blank(field.front()) || blank(field.back()));
+}
+
+}  // namespace
+
+void Writer::row(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string& field = fields[i];
+        if (i > 0) line += ',';
+        // A lone empty field is quoted too: written bare, its row would be a blank line,
+        // which is no row.
+        if (mustQuote(field) || (fields.size() == 1 && field.empty())) {
+            line += '"';
+            for (const char c : field) {
+                if (c == '"') line += '"';
+                line += c;
+            }
+            line += '"';
+        } else {
+            line += field;
+        }
+    }
+    line += "\r\n";
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+}  // namespace csv
