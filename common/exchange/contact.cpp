@@ -1,0 +1,170 @@
+#include "common/exchange/contact.h"
+
+#include "common/data/error.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace exchange {
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Only blanks, as the window's save trims.
+std::string trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int number(std::string_view digits) {
+    int out = 0;
+    for (const char c : digits) out = out * 10 + (c - '0');
+    return out;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && lowered(text.substr(0, prefix.size())) == prefix;
+}
+
+// Only these reach the browser as they are: anything else is a caption to put after "http://".
+bool hasWebScheme(std::string_view url) {
+    return startsWithIgnoringCase(url, "http://") || startsWithIgnoringCase(url, "https://");
+}
+
+std::string text(const data::Value& value) { return value.isNull() ? std::string() : value.text(); }
+
+}  // namespace
+
+bool hasYear(const data::Date& birthday) { return birthday.year != kNoYear; }
+
+std::optional<std::string> categoryOf(std::string_view word) {
+    std::string key = lowered(trimmed(word));
+    if (!key.empty() && key.back() == '.') key.pop_back();
+    if (key == "mr") return "Mr.";
+    if (key == "ms") return "Ms.";
+    if (key == "mrs") return "Mrs.";
+    return std::nullopt;
+}
+
+std::optional<std::string> categoryOfGender(std::string_view gender) {
+    const std::string key = lowered(trimmed(gender));
+    if (key == "m" || key == "male") return "Mr.";
+    if (key == "f" || key == "female") return "Ms.";
+    return std::nullopt;
+}
+
+std::string sexOfCategory(std::string_view category) {
+    if (category == "Mr.") return "MALE";
+    if (category == "Ms." || category == "Mrs.") return "FEMALE";
+    return {};
+}
+
+std::optional<std::int64_t> parseRecordNumber(std::string_view text) {
+    if (!allDigits(text) || text.size() > 18) return std::nullopt;
+    const std::int64_t number = std::stoll(std::string(text));
+    if (number <= 0) return std::nullopt;
+    return number;
+}
+
+std::string webpageOfUrl(std::string_view url) {
+    const std::string page = trimmed(url);
+    constexpr std::string_view kHttp = "http://";
+    if (page.size() > kHttp.size() && startsWithIgnoringCase(page, kHttp) &&
+        !hasWebScheme(std::string_view(page).substr(kHttp.size())))
+        return page.substr(kHttp.size());
+    return page;
+}
+
+std::string urlOfWebpage(std::string_view webpage) {
+    return hasWebScheme(webpage) ? std::string(webpage) : "http://" + std::string(webpage);
+}
+
+std::vector<data::Value> toColumns(const Contact& contact, int currentYear) {
+    std::vector<data::Value> row;
+    row.reserve(13);
+    row.emplace_back(contact.recNo ? data::Value(*contact.recNo) : data::Value());
+    row.emplace_back(contact.name);
+    row.emplace_back(contact.birthday ? data::Value(*contact.birthday) : data::Value(""));
+    const bool ageKnown = contact.birthday && hasYear(*contact.birthday);
+    row.emplace_back(ageKnown ? std::to_string(currentYear - contact.birthday->year) : std::string());
+    row.emplace_back(sexOfCategory(trimmed(contact.category)));
+    row.emplace_back(contact.phone);
+    row.emplace_back(contact.mobile);
+    row.emplace_back(trimmed(contact.address));
+    row.emplace_back(trimmed(contact.city));
+    row.emplace_back(trimmed(contact.country));
+    row.emplace_back(trimmed(contact.email));
+    const std::string page = trimmed(contact.webpage);
+    row.emplace_back(page.empty() ? std::string("No Webpage") : page);
+    row.emplace_back(trimmed(contact.category));
+    return row;
+}
+
+Contact fromColumns(const std::vector<data::Value>& columns) {
+    Contact out;
+    const auto at = [&](std::size_t i) { return i < columns.size() ? text(columns[i]) : std::string(); };
+    out.recNo = parseRecordNumber(at(0));
+    out.name = at(1);
+    out.birthday = parseBirthday(at(2));
+    out.age = at(3);
+    out.sex = at(4);
+    out.phone = at(5);
+    out.mobile = at(6);
+    out.address = at(7);
+    out.city = at(8);
+    out.country = at(9);
+    out.email = at(10);
+    out.webpage = at(11) == "No Webpage" ? std::string() : at(11);
+    out.category = at(12);
+    return out;
+}
+
+std::vector<std::string> columnTexts(const std::vector<data::Value>& columns) {
+    std::vector<std::string> out;
+    out.reserve(columns.size());
+    for (const data::Value& value : columns) out.push_back(text(value));
+    return out;
+}
+
+std::optional<data::Date> parseBirthday(std::string_view written) {
+    std::string_view date = written.substr(0, written.find('T'));
+    while (!date.empty() && date.back() == ' ') date.remove_suffix(1);
+    while (!date.empty() && date.front() == ' ') date.remove_prefix(1);
+    std::string digits;
+    bool yearless = false;
+    if (date.substr(0, 2) == "--") {
+        yearless = true;
+        date.remove_prefix(2);
+    }
+    for (const char c : date) {
+        if (c == '-') continue;
+        if (c < '0' || c > '9') return std::nullopt;
+        digits += c;
+    }
+    // The dashes must be where a date has them: "1985-04-12" or "19850412", "04-12" or "0412".
+    const bool extended = date.find('-') != std::string_view::npos;
+    if (extended && date.size() != (yearless ? 5u : 10u)) return std::nullopt;
+    if (digits.size() != (yearless ? 4u : 8u)) return std::nullopt;
+    data::Date out;
+    out.year = yearless ? kNoYear : number(std::string_view(digits).substr(0, 4));
+    out.month = number(std::string_view(digits).substr(yearless ? 0 : 4, 2));
+    out.day = number(std::string_view(digits).substr(yearless ? 2 : 6, 2));
+    if (!out.isValid()) return std::nullopt;
+    return out;
+}
+
+std::string isoBirthday(const data::Date& birthday) {
+    if (hasYear(birthday)) return birthday.iso();
+    return "--" + birthday.iso().substr(5);
+}
+
+}  // namespace exchange

@@ -1,0 +1,76 @@
+#pragma once
+// One contact on its way in or out: the thirteen columns as values another address book
+// can carry, and the rules that turn them into a stored row and back, as a save would.
+
+#include "common/data/value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace exchange {
+
+// The year some address books give a birthday whose year is not known; a leap year, so
+// that 29 February is a date in it. Such a birthday is stored with it and an empty age.
+inline constexpr int kNoYear = 1604;
+
+struct Contact {
+    std::optional<std::int64_t> recNo;
+    std::string name;
+    std::optional<data::Date> birthday;  // year kNoYear when the year is not known
+    std::string sex;                     // as stored; on import derived from the category
+    std::string age;                     // as stored; on import derived from the birthday
+    std::string phone;
+    std::string mobile;
+    std::string address;  // lines parted by "\n"
+    std::string city;
+    std::string country;
+    std::string email;
+    std::string webpage;   // without "http://"; empty when there is none
+    std::string category;  // "Mr.", "Ms.", "Mrs.", or empty when not known
+    std::string uid;       // empty when the contact has none
+};
+
+// A contact as read from another address book's card or row.
+struct Incoming {
+    Contact contact;
+    std::vector<std::string> notKept;  // what the columns cannot hold
+    std::string skipWhy;               // not empty: the contact cannot come in, and why
+};
+
+bool hasYear(const data::Date& birthday);
+
+// "Mr.", "Ms." or "Mrs." for those words in any letter case, with or without the dot.
+std::optional<std::string> categoryOf(std::string_view word);
+// "Mr." for male, "Ms." for female: "M", "F", "male", "female", any letter case.
+std::optional<std::string> categoryOfGender(std::string_view gender);
+// The sex a save derives from the category: "MALE" or "FEMALE"; empty for none.
+std::string sexOfCategory(std::string_view category);
+
+// A record number as text: decimal digits of a positive number that fits; else nothing.
+std::optional<std::int64_t> parseRecordNumber(std::string_view text);
+
+// The web page as stored: an address given with "http://" loses it (the window adds it
+// back); one with "https://" keeps it.
+std::string webpageOfUrl(std::string_view url);
+// The address a stored web page opens: the caption itself when it starts with "http://" or
+// "https://" (letter case aside), else "http://" and the caption.
+std::string urlOfWebpage(std::string_view webpage);
+
+// The stored row: RecNo given (see Importer), the age and sex derived as a save derives
+// them, "No Webpage" for none, text trimmed where a save trims it.
+std::vector<data::Value> toColumns(const Contact& contact, int currentYear);
+// A stored row as a contact; nulls read as empty, a DOB that is no date as none.
+Contact fromColumns(const std::vector<data::Value>& columns);
+
+// Each column as text, a null as empty: how rows are compared.
+std::vector<std::string> columnTexts(const std::vector<data::Value>& columns);
+
+// A birthday as written by peers: "1985-04-12", "19850412", "--04-12", "--0412", with a
+// time after "T" passed over; year 1604 means none. Nothing for anything else.
+std::optional<data::Date> parseBirthday(std::string_view text);
+// "1985-04-12", or "--04-12" without a year.
+std::string isoBirthday(const data::Date& birthday);
+
+}  // namespace exchange

@@ -1,0 +1,177 @@
+#include "common/exchange/exchange.h"
+
+#include "common/csv/csv_file.h"
+#include "common/data/contact_table.h"
+#include "common/exchange/csv_contacts.h"
+#include "common/exchange/files.h"
+#include "common/exchange/vcard_contacts.h"
+#include "common/vcard/vcard.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+namespace exchange {
+namespace {
+
+constexpr long kProgressEvery = 64;
+constexpr std::size_t kLargestCard = 1 << 20;  // a card file of ours is far smaller
+
+struct Cancelled {};
+
+// Every contact of the table with its UID, after every row got one (kept from then on).
+class ContactWalk {
+public:
+    ContactWalk(data::ContactTable& table, const Options& options) : table_(table), options_(options) {
+        table_.begin();
+        table_.giveEveryRowAUid();
+        table_.commit();
+        total_ = table_.rowCount();
+    }
+
+    // Throws Cancelled when the user says so.
+    void forEach(Summary& summary, const std::function<void(const Contact&)>& visit) {
+        table_.forEachRow([&](std::int64_t, const std::vector<data::Value>& columns, const std::string& uid) {
+            Contact contact = fromColumns(columns);
+            contact.uid = uid;
+            visit(contact);
+            ++summary.read;
+            if (summary.read % kProgressEvery == 0 && options_.progress &&
+                !options_.progress(Progress{summary.read, total_ > 0 ? double(summary.read) / double(total_) : 1}))
+                throw Cancelled{};
+        });
+    }
+
+private:
+    data::ContactTable& table_;
+    const Options& options_;
+    std::int64_t total_ = 0;
+};
+
+vcard::Version versionOf(Format format) { return format == Format::VCard3 ? vcard::Version::V3 : vcard::Version::V4; }
+
+void writeContacts(ContactWalk& walk, Summary& summary, std::ostream& out, Format format) {
+    if (format == Format::Csv) {
+        csv::Writer rows(out);
+        rows.row(ourHeader());
+        walk.forEach(summary, [&](const Contact& c) { rows.row(csvRow(c)); });
+    } else {
+        vcard::Writer cards(out, versionOf(format));
+        walk.forEach(summary, [&](const Contact& c) { writeCard(cards, c, versionOf(format)); });
+    }
+    out.flush();
+    if (!out) throw Error("the contacts could not be written");
+}
+
+bool isSafeFileName(const std::string& uid) {
+    return !uid.empty() && uid.size() <= 100 && uid.front() != '.' &&
+           std::all_of(uid.begin(), uid.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_' || c == '.' || c == '@';
+           });
+}
+
+// The UID itself where it makes a plain file name; a stable digest of it otherwise.
+std::string cardFileName(const std::string& uid) {
+    if (isSafeFileName(uid)) return uid + ".vcf";
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : uid) hash = (hash ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.vcf", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+void requireFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) {
+        if (::mkdir(folder.c_str(), 0700) != 0) throw Error("cannot make the folder " + folder.string());
+    }
+    if (!std::filesystem::is_directory(folder, ec)) throw Error(folder.string() + " is not a folder");
+}
+
+bool isOurCardFile(const std::filesystem::directory_entry& entry) {
+    std::error_code ec;
+    if (entry.path().extension() != ".vcf" || entry.is_symlink(ec) || !entry.is_regular_file(ec)) return false;
+    const std::optional<std::string> content = smallFileContent(entry.path(), kLargestCard);
+    return content && content->find(kRecNoProperty) != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<Format> formatNamed(std::string_view name) {
+    if (name == "vcard") return Format::VCard;
+    if (name == "vcard3") return Format::VCard3;
+    if (name == "csv") return Format::Csv;
+    if (name == "vdir") return Format::Vdir;
+    return std::nullopt;
+}
+
+std::optional<Format> formatOfPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::string text = path.string();
+    if (std::filesystem::is_directory(path, ec) || (!text.empty() && text.back() == '/')) return Format::Vdir;
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (extension == ".vcf" || extension == ".vcard") return Format::VCard;
+    if (extension == ".csv") return Format::Csv;
+    return std::nullopt;
+}
+
+Summary exportContacts(data::ContactTable& table, std::ostream& out, Format format, const Options& options) {
+    Summary summary;
+    ContactWalk walk(table, options);
+    try {
+        writeContacts(walk, summary, out, format);
+    } catch (const Cancelled&) {
+        summary.cancelled = true;
+    }
+    summary.written = summary.read;
+    return summary;
+}
+
+Summary exportFile(data::ContactTable& table, const std::filesystem::path& file, Format format,
+                   const Options& options) {
+    Summary summary;
+    ContactWalk walk(table, options);
+    ReplacingFile output(file);
+    try {
+        writeContacts(walk, summary, output.stream(), format);
+        output.commit();
+    } catch (const Cancelled&) {
+        summary.cancelled = true;  // the temporary file goes with `output`
+    }
+    summary.written = summary.read;
+    return summary;
+}
+
+Summary exportVdir(data::ContactTable& table, const std::filesystem::path& folder, const Options& options) {
+    requireFolder(folder);
+    Summary summary;
+    ContactWalk walk(table, options);
+    std::unordered_set<std::string> current;
+    try {
+        walk.forEach(summary, [&](const Contact& c) {
+            const std::string name = cardFileName(c.uid);
+            current.insert(name);
+            const std::string text = cardText(c, vcard::Version::V4);
+            if (smallFileContent(folder / name, kLargestCard) == text) return;
+            ReplacingFile card(folder / name);
+            card.stream() << text;
+            card.commit();
+            ++summary.written;
+        });
+    } catch (const Cancelled&) {
+        summary.cancelled = true;
+        return summary;  // a deleted contact's file may go at the next export
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (current.count(entry.path().filename().string()) || !isOurCardFile(entry)) continue;
+        if (std::filesystem::remove(entry.path(), ec)) ++summary.removed;
+    }
+    return summary;
+}
+
+}  // namespace exchange

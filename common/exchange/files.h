@@ -1,0 +1,66 @@
+#pragma once
+// The files of an exchange: read only when they are regular files (a FIFO, a folder or a
+// device under a contact file's name would hang or mislead the reader), and written under
+// a temporary name beside their own, so that a failed or cancelled export never leaves
+// half a file under the user's name.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace exchange {
+
+// Whatever stops an exchange before it could run or finish: said to the user as it is.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class InputFile {
+public:
+    // A regular file, symbolic links followed; anything else: Error, in words.
+    explicit InputFile(const std::filesystem::path& file);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::istream& stream();
+    std::uintmax_t size() const { return size_; }
+
+private:
+    struct Buffer;
+    std::unique_ptr<Buffer> buffer_;
+    std::unique_ptr<std::istream> stream_;
+    std::uintmax_t size_ = 0;
+};
+
+// The content of a small regular file that is not a link, or nothing (missing, larger than
+// `limit`, or not a regular file).
+std::optional<std::string> smallFileContent(const std::filesystem::path& file, std::size_t limit);
+
+class ReplacingFile {
+public:
+    // The temporary file, mode 0600, in `target`'s folder.
+    explicit ReplacingFile(std::filesystem::path target);
+    ~ReplacingFile();  // not committed: the temporary file is removed
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    std::ostream& stream();
+    // Written out, on disk, and in the target's place (a link there is replaced, not followed).
+    void commit();
+
+private:
+    struct Buffer;
+    std::filesystem::path target_;
+    std::string temporary_;
+    std::unique_ptr<Buffer> buffer_;
+    std::unique_ptr<std::ostream> stream_;
+    bool committed_ = false;
+};
+
+}  // namespace exchange

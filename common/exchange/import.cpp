@@ -1,0 +1,239 @@
+#include "common/exchange/exchange.h"
+
+#include "common/csv/csv_file.h"
+#include "common/data/contact_table.h"
+#include "common/exchange/csv_contacts.h"
+#include "common/exchange/files.h"
+#include "common/exchange/vcard_contacts.h"
+#include "common/vcard/vcard.h"
+
+#include <algorithm>
+#include <streambuf>
+
+namespace exchange {
+namespace {
+
+constexpr long kProgressEvery = 64;
+constexpr std::size_t kSniffBytes = 4096;
+
+// The first bytes, read to tell the format, served again before the rest of the stream.
+class PrefixedBuffer : public std::streambuf {
+public:
+    PrefixedBuffer(std::string prefix, std::streambuf* rest) : prefix_(std::move(prefix)), rest_(rest) {
+        setg(prefix_.data(), prefix_.data(), prefix_.data() + prefix_.size());
+    }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        const std::streamsize n = rest_->sgetn(chunk_, sizeof chunk_);
+        if (n <= 0) return traits_type::eof();
+        setg(chunk_, chunk_, chunk_ + n);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string prefix_;
+    std::streambuf* rest_;
+    char chunk_[1 << 16];
+};
+
+class Importer {
+public:
+    Importer(data::ContactTable& table, const Options& options) : table_(table), options_(options) {
+        table_.begin();
+        next_ = table_.largestRecNo().value_or(0) + 1;
+    }
+    ~Importer() {
+        if (!finished_) table_.rollback();  // a failure or a Cancel: the table as it was
+    }
+    Importer(const Importer&) = delete;
+    Importer& operator=(const Importer&) = delete;
+
+    // False once the user cancelled.
+    bool take(Incoming in, const Place& where, double fraction) {
+        ++summary_.read;
+        if (in.skipWhy.empty()) {
+            place(in, where);
+        } else {
+            summary_.skip(where, std::move(in.skipWhy));
+        }
+        return tellProgress(fraction);
+    }
+
+    bool skip(const Place& where, std::string why, double fraction) {
+        ++summary_.read;
+        summary_.skip(where, std::move(why));
+        return tellProgress(fraction);
+    }
+
+    Summary finish() {
+        if (!summary_.cancelled) {
+            table_.commit();
+            finished_ = true;
+        }
+        return summary_;
+    }
+
+    bool cancelled() const { return summary_.cancelled; }
+
+private:
+    bool tellProgress(double fraction) {
+        if (summary_.read % kProgressEvery != 0 || !options_.progress) return true;
+        if (!options_.progress(Progress{summary_.read, fraction})) summary_.cancelled = true;
+        return !summary_.cancelled;
+    }
+
+    void place(Incoming& in, const Place& where) {
+        Contact& c = in.contact;
+        if (c.category.empty()) ++summary_.withoutForm;
+        summary_.lose(where, c.name, std::move(in.notKept));
+        if (!c.uid.empty()) {
+            if (const std::optional<std::int64_t> row = table_.rowOfUid(c.uid)) return replace(*row, c);
+        }
+        if (c.recNo) {
+            if (const std::optional<std::int64_t> holder = table_.rowOfRecNo(*c.recNo)) {
+                if (sameAsStored(*holder, c)) return keepUnchanged(*holder, c);
+                c.recNo.reset();
+                ++summary_.renumbered;
+            }
+        }
+        if (!c.recNo) c.recNo = next_;
+        const std::int64_t id = table_.insert(toColumns(c, options_.currentYear));
+        next_ = std::max(next_, *c.recNo + 1);
+        if (!c.uid.empty()) table_.setUid(id, c.uid);
+        ++summary_.added;
+    }
+
+    // The row the UID names takes the contact; it keeps its own number when the contact's
+    // is another row's.
+    void replace(std::int64_t id, Contact& c) {
+        const std::optional<std::vector<data::Value>> stored = table_.row(id);
+        const std::optional<std::int64_t> own = stored ? parseRecordNumber(columnTexts(*stored)[0]) : std::nullopt;
+        if (c.recNo && c.recNo != own && table_.rowOfRecNo(*c.recNo)) c.recNo = own;
+        if (!c.recNo) c.recNo = own ? *own : next_++;
+        const std::vector<data::Value> columns = toColumns(c, options_.currentYear);
+        if (stored && columnTexts(*stored) == columnTexts(columns)) {
+            ++summary_.unchanged;
+            return;
+        }
+        table_.replace(id, columns);
+        next_ = std::max(next_, *c.recNo + 1);
+        ++summary_.updated;
+    }
+
+    bool sameAsStored(std::int64_t id, const Contact& c) const {
+        const std::optional<std::vector<data::Value>> stored = table_.row(id);
+        return stored && columnTexts(*stored) == columnTexts(toColumns(c, options_.currentYear));
+    }
+
+    void keepUnchanged(std::int64_t id, const Contact& c) {
+        if (!c.uid.empty() && !table_.uidOf(id)) table_.setUid(id, c.uid);
+        ++summary_.unchanged;
+    }
+
+    data::ContactTable& table_;
+    const Options& options_;
+    Summary summary_;
+    std::int64_t next_ = 1;
+    bool finished_ = false;
+};
+
+double fractionOf(std::istream& in, std::uintmax_t size) {
+    if (size == 0) return -1;
+    const std::streamoff at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+    return at < 0 ? -1 : std::min(1.0, static_cast<double>(at) / static_cast<double>(size));
+}
+
+using Fraction = std::function<double()>;  // how far the reading is
+
+void readCards(Importer& importer, std::istream& in, const std::string& file, const Fraction& fraction) {
+    vcard::Reader reader(in);
+    vcard::Card card;
+    vcard::Skipped skipped;
+    for (;;) {
+        const vcard::Reader::Result result = reader.next(card, skipped);
+        if (result == vcard::Reader::Result::End) break;
+        const bool goOn = result == vcard::Reader::Result::Card
+                              ? importer.take(contactOfCard(card), Place{file, card.line}, fraction())
+                              : importer.skip(Place{file, skipped.line}, skipped.why, fraction());
+        if (!goOn) return;
+    }
+    if (!reader.sawCard() && file.empty()) throw Error("it holds no vCard (no BEGIN:VCARD)");
+}
+
+void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
+    csv::Reader reader(in);
+    std::vector<std::string> fields;
+    try {
+        if (!reader.next(fields)) return;  // empty: nothing to import
+        const std::optional<CsvColumns> columns = CsvColumns::ofHeader(fields);
+        if (!columns) throw Error("it is neither a vCard file nor a CSV file of contacts (no column of names)");
+        while (reader.next(fields))
+            if (!importer.take(columns->contactOf(fields), Place{{}, reader.line()}, fraction())) return;
+    } catch (const csv::Error& e) {
+        importer.skip(Place{{}, e.line()}, std::string(e.what()) + "; the rest of the file was passed over", 1);
+    }
+}
+
+Format sniff(const std::string& start) { return vcard::looksLikeVcard(start) ? Format::VCard : Format::Csv; }
+
+bool isCardFile(const std::filesystem::directory_entry& entry) {
+    std::error_code ec;
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    return extension == ".vcf" && entry.is_regular_file(ec) && !entry.is_symlink(ec);
+}
+
+}  // namespace
+
+Summary importContacts(data::ContactTable& table, std::istream& in, std::optional<Format> format,
+                       const Options& options, std::uintmax_t size) {
+    std::string start(kSniffBytes, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) throw Error("it cannot be read");
+    in.clear();
+    PrefixedBuffer buffer(start, in.rdbuf());
+    std::istream whole(&buffer);
+    if (start.find('\0') != std::string::npos) throw Error("it is neither a vCard file nor a CSV file (binary data)");
+
+    Importer importer(table, options);
+    const Fraction fraction = [&] { return fractionOf(in, size); };
+    if (format.value_or(sniff(start)) == Format::Csv) {
+        readRows(importer, whole, fraction);
+    } else {
+        readCards(importer, whole, {}, fraction);
+    }
+    return importer.finish();
+}
+
+Summary importFile(data::ContactTable& table, const std::filesystem::path& file, std::optional<Format> format,
+                   const Options& options) {
+    InputFile input(file);
+    return importContacts(table, input.stream(), format, options, input.size());
+}
+
+Summary importVdir(data::ContactTable& table, const std::filesystem::path& folder, const Options& options) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) throw Error(folder.string() + " is not a folder");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (isCardFile(entry)) files.push_back(entry.path());
+    if (ec) throw Error(folder.string() + ": " + ec.message());
+    std::sort(files.begin(), files.end());
+
+    Importer importer(table, options);
+    for (std::size_t i = 0; i < files.size() && !importer.cancelled(); ++i) {
+        try {
+            InputFile input(files[i]);
+            readCards(importer, input.stream(), files[i].filename().string(),
+                      [&] { return double(i) / double(files.size()); });
+        } catch (const Error& e) {
+            importer.skip(Place{files[i].filename().string(), 0}, e.what(), double(i) / double(files.size()));
+        }
+    }
+    return importer.finish();
+}
+
+}  // namespace exchange

@@ -1,0 +1,219 @@
+#include "common/exchange/vcard_contacts.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace exchange {
+namespace {
+
+using vcard::Property;
+
+// Properties that say something about the card, not the person: nothing is lost without them.
+bool isAboutTheCard(const std::string& name) {
+    return name == "PRODID" || name == "REV" || name == "KIND" || name == "X-ABLABEL" || name == "SOURCE" ||
+           name.rfind("X-QUILLORY-", 0) == 0;
+}
+
+std::string joinedWords(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += part;
+    }
+    return out;
+}
+
+std::string component(const std::vector<std::string>& parts, std::size_t i) {
+    return i < parts.size() ? parts[i] : std::string();
+}
+
+bool isCell(const Property& tel) { return tel.hasType("cell") || tel.hasType("mobile"); }
+
+// "tel:+1-555-0100" as 4.0 writes a number given as an address.
+std::string telephone(const Property& tel) {
+    std::string number = vcard::unescape(tel.value);
+    if (number.rfind("tel:", 0) == 0) number.erase(0, 4);
+    return number;
+}
+
+// Lines parted by "\n" only, as the window's address box keeps them.
+std::string withLineFeeds(std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+std::string address(const std::vector<std::string>& adr, std::vector<std::string>& notKept) {
+    static const char* const kLost[] = {"ADR post office box", "ADR extended address", nullptr, nullptr,
+                                        "ADR region", "ADR postal code"};
+    for (std::size_t i = 0; i < std::size(kLost); ++i)
+        if (kLost[i] && !component(adr, i).empty()) notKept.emplace_back(kLost[i]);
+    return withLineFeeds(component(adr, 2));
+}
+
+struct CardReading {
+    Incoming in;
+    bool hasPhone = false, hasMobile = false, hasAddress = false, hasEmail = false, hasUrl = false;
+    std::vector<std::string> nParts;
+    std::string gender, org;
+    bool hasName = false, hasBirthday = false;
+
+    void take(const Property& p) {
+        Contact& c = in.contact;
+        const std::string& n = p.name;
+        if (n == "FN" && !hasName) {
+            c.name = vcard::unescape(p.value);
+            hasName = !c.name.empty();
+        } else if (n == "N" && nParts.empty()) {
+            nParts = vcard::components(p.value);
+        } else if (n == "BDAY" && !hasBirthday) {
+            takeBirthday(p);
+        } else if ((n == "GENDER" || n == "X-GENDER") && gender.empty()) {
+            gender = component(vcard::components(p.value), 0);
+        } else if (n == "TEL") {
+            takeTelephone(p);
+        } else if (n == "ADR" && !hasAddress) {
+            const std::vector<std::string> adr = vcard::components(p.value);
+            c.address = address(adr, in.notKept);
+            c.city = component(adr, 3);
+            c.country = component(adr, 6);
+            hasAddress = true;
+        } else if (n == "EMAIL" && !hasEmail) {
+            c.email = vcard::unescape(p.value);
+            hasEmail = true;
+        } else if (n == "URL" && !hasUrl) {
+            c.webpage = webpageOfUrl(vcard::unescape(p.value));
+            hasUrl = true;
+        } else if (n == "UID") {
+            c.uid = vcard::unescape(p.value);
+        } else if (n == kRecNoProperty) {
+            if (std::optional<std::int64_t> number = parseRecordNumber(p.value)) c.recNo = number;
+        } else if (n == "ORG" && org.empty()) {
+            org = joinedWords(vcard::components(p.value));
+            in.notKept.push_back(n);
+        } else if (!isAboutTheCard(n)) {
+            in.notKept.push_back(n);
+        }
+    }
+
+    void takeBirthday(const Property& p) {
+        std::optional<data::Date> date = parseBirthday(vcard::unescape(p.value));
+        if (date && !p.parameter("X-APPLE-OMIT-YEAR").empty() && p.parameter("X-APPLE-OMIT-YEAR") ==
+                                                                    std::to_string(date->year))
+            date->year = kNoYear;
+        if (!date) {
+            in.notKept.emplace_back("BDAY (not a date)");
+            return;
+        }
+        in.contact.birthday = date;
+        hasBirthday = true;
+    }
+
+    void takeTelephone(const Property& p) {
+        if (isCell(p) && !hasMobile) {
+            in.contact.mobile = telephone(p);
+            hasMobile = true;
+        } else if (!isCell(p) && !hasPhone) {
+            in.contact.phone = telephone(p);
+            hasPhone = true;
+        } else {
+            in.notKept.emplace_back("TEL");
+        }
+    }
+
+    void finish(const vcard::Card& card) {
+        Contact& c = in.contact;
+        const std::string prefix = component(nParts, 3);
+        if (std::optional<std::string> form = categoryOf(prefix)) {
+            c.category = *form;
+        } else {
+            if (!prefix.empty()) in.notKept.emplace_back("N prefix");
+            if (std::optional<std::string> form = categoryOfGender(gender)) c.category = *form;
+        }
+        if (!component(nParts, 4).empty()) in.notKept.emplace_back("N suffix");
+        if (!hasName) {
+            c.name = joinedWords({component(nParts, 1), component(nParts, 2), component(nParts, 0)});
+            if (c.name.empty()) c.name = org;
+        }
+        if (c.name.empty()) in.skipWhy = "no name (no FN, N or ORG)";
+        for (const std::string& dropped : card.dropped) in.notKept.push_back(dropped);
+    }
+};
+
+// "ROE;JANE;;Mr.;": the last word is taken for the family name.
+std::vector<std::string> nameParts(const Contact& c) {
+    const std::size_t space = c.name.find_last_of(' ');
+    const std::string family = space == std::string::npos ? c.name : c.name.substr(space + 1);
+    const std::string given = space == std::string::npos ? std::string() : c.name.substr(0, space);
+    return {family, given, "", c.category, ""};
+}
+
+std::string birthdayValue(const data::Date& d, vcard::Version version) {
+    const std::string iso = d.iso();
+    if (version == vcard::Version::V3) return iso;
+    if (!hasYear(d)) return "--" + iso.substr(5, 2) + iso.substr(8, 2);
+    return iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
+}
+
+// An address is not escaped like text; only a line break must not end the line.
+std::string addressValue(const std::string& url) {
+    std::string out;
+    for (const char c : url) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Incoming contactOfCard(const vcard::Card& card) {
+    CardReading reading;
+    for (const Property& p : card.properties) reading.take(p);
+    reading.finish(card);
+    return std::move(reading.in);
+}
+
+void writeCard(vcard::Writer& out, const Contact& c, vcard::Version version) {
+    using vcard::escape;
+    out.begin();
+    out.property("PRODID", {}, "-//Quillory//Quillory//EN");
+    if (!c.uid.empty()) out.property("UID", {}, escape(c.uid));
+    out.property("FN", {}, escape(c.name));
+    out.property("N", {}, vcard::joinComponents(nameParts(c)));
+    if (c.sex == "MALE") out.property(version == vcard::Version::V4 ? "GENDER" : "X-GENDER", {}, "M");
+    if (c.sex == "FEMALE") out.property(version == vcard::Version::V4 ? "GENDER" : "X-GENDER", {}, "F");
+    if (c.birthday) {
+        std::vector<vcard::Parameter> params;
+        if (!hasYear(*c.birthday) && version == vcard::Version::V3)
+            params.push_back({"X-APPLE-OMIT-YEAR", {std::to_string(kNoYear)}});
+        out.property("BDAY", params, birthdayValue(*c.birthday, version));
+    }
+    if (!c.phone.empty()) out.property("TEL", {{"TYPE", {"voice"}}}, escape(c.phone));
+    if (!c.mobile.empty()) out.property("TEL", {{"TYPE", {"cell"}}}, escape(c.mobile));
+    if (!c.address.empty() || !c.city.empty() || !c.country.empty())
+        out.property("ADR", {}, vcard::joinComponents({"", "", c.address, c.city, "", "", c.country}));
+    if (!c.email.empty()) out.property("EMAIL", {}, escape(c.email));
+    if (!c.webpage.empty()) out.property("URL", {}, addressValue(urlOfWebpage(c.webpage)));
+    if (c.recNo) out.property(kRecNoProperty, {}, std::to_string(*c.recNo));
+    out.end();
+}
+
+std::string cardText(const Contact& contact, vcard::Version version) {
+    std::ostringstream text;
+    vcard::Writer out(text, version);
+    writeCard(out, contact, version);
+    return text.str();
+}
+
+}  // namespace exchange

@@ -1,0 +1,122 @@
+// The UID a contact carries out stays with its row: through a new record number, not past
+// the row's deletion; and a vdir export touches only the files of contacts that changed.
+
+#include "tests/exchange/exchange_fixture.h"
+
+#include "common/data/recordset.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+namespace exchange_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using exchange::Format;
+
+std::vector<std::string> row(const std::string& recNo, const std::string& name) {
+    return {recNo, name, "1980-01-01", "46", "MALE", "", "", "", "", "", "", "No Webpage", "Mr."};
+}
+
+std::vector<std::string> uids(const std::string& cards) {
+    std::vector<std::string> out;
+    for (std::size_t at = cards.find("\r\nUID:"); at != std::string::npos; at = cards.find("\r\nUID:", at + 1))
+        out.push_back(cards.substr(at + 6, cards.find("\r\n", at + 6) - at - 6));
+    return out;
+}
+
+std::set<std::string> filesIn(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
+    return out;
+}
+
+// Through the window's own cursor: the first row that has `recNo`.
+void onRowOf(data::Connection& connection, const std::string& recNo, const std::function<void(data::Recordset&)>& act) {
+    data::Recordset rs;
+    rs.open("Select * from reminder", connection);
+    while (!rs.eof() && rs.field(0).text() != recNo) rs.moveNext();
+    ASSERT_FALSE(rs.eof()) << recNo;
+    act(rs);
+}
+
+struct Identity : ::testing::Test, ExchangeFixture {
+    Identity() {
+        source.add(row("1", "ONE"));
+        source.add(row("2", "TWO"));
+        source.add(row("3", "THREE"));
+    }
+};
+
+TEST_F(Identity, ANewRecordNumberKeepsTheUid) {
+    const std::vector<std::string> before = uids(exported(source.table(), Format::VCard));
+    onRowOf(source.connection(), "2", [](data::Recordset& rs) {
+        rs.setField(0, data::Value("22"));
+        rs.update();
+    });
+    EXPECT_EQ(uids(exported(source.table(), Format::VCard)), before);
+}
+
+TEST_F(Identity, ADeletedRowTakesItsUidAlong) {
+    const std::vector<std::string> before = uids(exported(source.table(), Format::VCard));
+    onRowOf(source.connection(), "3", [](data::Recordset& rs) { rs.remove(); });
+    source.add(row("4", "FOUR"));  // may well get the deleted row's id
+    const std::vector<std::string> after = uids(exported(source.table(), Format::VCard));
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[2], before[2]);
+}
+
+TEST_F(Identity, AnImportedUidComesBackOut) {
+    imported(target.table(), "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:abc\r\nFN:X\r\nEND:VCARD\r\n");
+    EXPECT_EQ(uids(exported(target.table(), Format::VCard)), std::vector<std::string>{"urn:uuid:abc"});
+}
+
+TEST_F(Identity, AVdirExportRewritesOnlyWhatChangedAndRemovesOnlyOurDeletedCards) {
+    const fs::path cards = dir / "cards";
+    EXPECT_EQ(exchange::exportVdir(source.table(), cards, options()).written, 3);
+    { std::ofstream(cards / "from-the-server.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:from-the-server\r\nFN:Kept\r\nEND:VCARD\r\n"; }
+    { std::ofstream(cards / "displayname") << "Contacts"; }
+
+    onRowOf(source.connection(), "1", [](data::Recordset& rs) {
+        rs.setField(8, data::Value("PUNE"));
+        rs.update();
+    });
+    exchange::Summary summary = exchange::exportVdir(source.table(), cards, options());
+    EXPECT_EQ(summary.read, 3);
+    EXPECT_EQ(summary.written, 1);
+    EXPECT_EQ(summary.removed, 0);
+
+    const std::set<std::string> before = filesIn(cards);
+    onRowOf(source.connection(), "2", [](data::Recordset& rs) { rs.remove(); });
+    summary = exchange::exportVdir(source.table(), cards, options());
+    EXPECT_EQ(summary.written, 0);
+    EXPECT_EQ(summary.removed, 1);
+    const std::set<std::string> after = filesIn(cards);
+    EXPECT_EQ(after.size(), before.size() - 1);
+    EXPECT_EQ(after.count("from-the-server.vcf"), 1u);
+    EXPECT_EQ(after.count("displayname"), 1u);
+}
+
+TEST_F(Identity, AUidThatIsNoPlainFileNameStaysInsideTheVdir) {
+    imported(target.table(), "BEGIN:VCARD\r\nUID:../../escape\r\nFN:A\r\nEND:VCARD\r\n"
+                             "BEGIN:VCARD\r\nUID:.hidden\r\nFN:B\r\nEND:VCARD\r\n");
+    const fs::path cards = dir / "cards";
+    exchange::exportVdir(target.table(), cards, options());
+    const std::set<std::string> names = filesIn(cards);
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+        EXPECT_NE(name.front(), '.');
+        EXPECT_EQ(name.find('/'), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(dir / "escape.vcf"));
+    ExchangeFixture back;
+    EXPECT_EQ(exchange::importVdir(back.target.table(), cards, options()).added, 2);
+}
+
+}  // namespace
+}  // namespace exchange_tests
