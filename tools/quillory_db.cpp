@@ -1,4 +1,4 @@
-// quillory-db: lays out a program folder's delivered files.
+// quillory-db: lays out a program folder's delivered files and exchanges its contacts.
 //
 //   quillory-db create DIR   creates DIR/address.mdb (empty contact tables, the delivered
 //                            personal password in `pass`); refuses to replace an existing
@@ -6,7 +6,10 @@
 //   quillory-db ensure DIR   the same, but an existing address.mdb is kept: without a word
 //                            when it is one of ours, else with a word on what it is
 //
-// Both first copy the settings file delivered beside quillory-db into DIR when DIR has
+//   quillory-db export ... DIR FILE, quillory-db import ... DIR FILE
+//                            contacts to and from vCard, CSV and vdir (see exchange_command.h)
+//
+// create and ensure first copy the settings file delivered beside quillory-db into DIR when DIR has
 // none; the database password hashed into the new file is the one of DIR/quillory.conf.
 // A build of address.mdb that was killed leaves only a file named address.mdb.incomplete-*,
 // which the next create or ensure in DIR removes.
@@ -14,6 +17,7 @@
 #include "common/data/database_file.h"
 #include "common/data/error.h"
 #include "common/settings/install_settings.h"
+#include "tools/exchange_command.h"
 
 #include <filesystem>
 #include <iostream>
@@ -28,7 +32,8 @@ namespace fs = std::filesystem;
 
 int usage() {
     std::cerr << "usage: quillory-db create DIR\n"
-                 "       quillory-db ensure DIR\n";
+                 "       quillory-db ensure DIR\n"
+              << tools::kExchangeUsage;
     return 2;
 }
 
@@ -95,8 +100,11 @@ int layOut(const fs::path& folder, bool keepExisting) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return usage();
+    if (argc < 2) return usage();
     const std::string_view verb = argv[1];
+    if (verb == "export") return tools::exportCommand(argc - 2, argv + 2);
+    if (verb == "import") return tools::importCommand(argc - 2, argv + 2);
+    if (argc != 3) return usage();
     if (verb == "create") return layOut(argv[2], false);
     if (verb == "ensure") return layOut(argv[2], true);
     return usage();
