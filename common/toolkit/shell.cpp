@@ -1,10 +1,12 @@
 #include "common/toolkit/shell.h"
 
 #include "common/toolkit/instance_lock.h"
+#include "common/toolkit/progress.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -77,6 +79,20 @@ private:
     int waits_ = 0;
 };
 
+// Runs the dialog modally and gives back the activation, as a message box does; the
+// picked file, or empty.
+QString pickedFile(QFileDialog& dialog, QString* chosenFilter) {
+    dialog.setWindowModality(Qt::ApplicationModal);
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    dialog.show();
+    dialog.activateWindow();  // no window manager may be there to do it
+    const bool picked = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (before && before->isVisible()) before->activateWindow();
+    if (!picked) return QString();
+    if (chosenFilter) *chosenFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
 }  // namespace
 
 Shell& shell() {
@@ -102,6 +118,25 @@ Answer DesktopShell::messageBox(const QString& text, const QString& title, Icon 
     case QMessageBox::No: return Answer::No;
     default: return Answer::Ok;
     }
+}
+
+QString DesktopShell::openFileName(QWidget* parent, const QString& title, const QString& filters) {
+    QFileDialog dialog(parent, title, QString(), filters);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return pickedFile(dialog, nullptr);
+}
+
+QString DesktopShell::saveFileName(QWidget* parent, const QString& title, const QString& filters,
+                                   QString* chosenFilter) {
+    QFileDialog dialog(parent, title, QString(), filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return pickedFile(dialog, chosenFilter);
+}
+
+std::unique_ptr<Progress> DesktopShell::progress(QWidget* parent, const QString& title, const QString& label) {
+    return std::make_unique<ProgressDialog>(parent, title, label);
 }
 
 void DesktopShell::showModal(QWidget& window) {

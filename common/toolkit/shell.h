@@ -1,15 +1,19 @@
 #pragma once
-// The services every window asks of the desktop: message boxes, modal windows, the end of
-// the program, the beep, the clock, the previous-instance test, the start command and the
+// The services every window asks of the desktop: message boxes, file dialogs, progress
+// dialogs, modal windows, the end of the program, the beep, the clock, the previous-instance test, the start command and the
 // select-whole-text keystrokes. Each is one call here; tests install a fake.
 
 #include <QDate>
 #include <QString>
 #include <QTime>
 
+#include <memory>
+
 class QWidget;
 
 namespace toolkit {
+
+class Progress;
 
 enum class Icon { None, Information, Critical };
 enum class Buttons { Ok, YesNo };
@@ -21,6 +25,13 @@ public:
 
     virtual Answer messageBox(const QString& text, const QString& title, Icon icon,
                               Buttons buttons = Buttons::Ok) = 0;
+    // The file picked to read or to write, empty when cancelled. `filters` are parted by
+    // ";;"; `chosenFilter`, when given, gets the one the file was picked under.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& filters) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& filters,
+                                 QString* chosenFilter) = 0;
+    // The progress of work the user may cancel; it goes away with the returned object.
+    virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label) = 0;
     // Application-modal; the real one returns when the window has closed.
     virtual void showModal(QWidget& window) = 0;
     // Ends the program at once: no window's closing handler runs.
@@ -51,6 +62,10 @@ void setShell(Shell* replacement);
 class DesktopShell : public Shell {
 public:
     Answer messageBox(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& filters) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& filters,
+                         QString* chosenFilter) override;
+    std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label) override;
     void showModal(QWidget& window) override;
     void endNow(int exitCode) override;
     void beep() override;

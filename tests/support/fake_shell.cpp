@@ -1,6 +1,25 @@
 #include "tests/support/fake_shell.h"
 
+#include "common/toolkit/progress.h"
+
 namespace testing_support {
+namespace {
+
+class FakeProgress : public toolkit::Progress {
+public:
+    explicit FakeProgress(FakeShell& shell) : shell_(shell) {}
+    bool step(double fraction) override {
+        shell_.progressSteps.push_back(fraction);
+        if (shell_.progressSteps.size() == shell_.cancelAtStep) cancelled_ = true;
+        return !cancelled_;
+    }
+
+private:
+    FakeShell& shell_;
+    bool cancelled_ = false;
+};
+
+}  // namespace
 
 FakeShell::FakeShell() { toolkit::setShell(this); }
 
@@ -16,6 +35,28 @@ toolkit::Answer FakeShell::messageBox(const QString& text, const QString& title,
         return answer;
     }
     return buttons == toolkit::Buttons::YesNo ? toolkit::Answer::No : toolkit::Answer::Ok;
+}
+
+QString FakeShell::openFileName(QWidget*, const QString& title, const QString& filters) {
+    fileDialogs.push_back({title, filters, false});
+    if (fileAnswers.empty()) return QString();
+    const FileAnswer answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer.file;
+}
+
+QString FakeShell::saveFileName(QWidget*, const QString& title, const QString& filters, QString* chosenFilter) {
+    fileDialogs.push_back({title, filters, true});
+    if (fileAnswers.empty()) return QString();
+    const FileAnswer answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (chosenFilter) *chosenFilter = answer.filter;
+    return answer.file;
+}
+
+std::unique_ptr<toolkit::Progress> FakeShell::progress(QWidget*, const QString& title, const QString&) {
+    progressTitles.push_back(title);
+    return std::make_unique<FakeProgress>(*this);
 }
 
 void FakeShell::showModal(QWidget& window) {

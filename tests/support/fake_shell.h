@@ -1,6 +1,6 @@
 #pragma once
 // A scripted desktop for window tests: records every message box and returns planned
-// answers, records beeps, ends, started commands and modal windows, and has a settable
+// answers, answers file dialogs from a queue, runs progress that cancels when told, records beeps, ends, started commands and modal windows, and has a settable
 // clock. Installed for its lifetime.
 
 #include "common/toolkit/shell.h"
@@ -26,6 +26,18 @@ struct MessageRecord {
     toolkit::Buttons buttons;
 };
 
+struct FileDialogRecord {
+    QString title;
+    QString filters;
+    bool save;
+};
+
+// A file dialog's planned answer: the file (empty: cancelled) and the filter it was picked under.
+struct FileAnswer {
+    QString file;
+    QString filter;
+};
+
 class FakeShell : public toolkit::Shell {
 public:
     FakeShell();
@@ -33,6 +45,10 @@ public:
 
     toolkit::Answer messageBox(const QString& text, const QString& title, toolkit::Icon icon,
                                toolkit::Buttons buttons) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& filters) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& filters,
+                         QString* chosenFilter) override;
+    std::unique_ptr<toolkit::Progress> progress(QWidget* parent, const QString& title, const QString& label) override;
     void showModal(QWidget& window) override;
     void endNow(int exitCode) override;
     void beep() override { ++beeps; }
@@ -49,6 +65,15 @@ public:
     std::vector<MessageRecord> boxes;
     // Runs when a box is shown, before it answers (a test's look at the window then).
     std::function<void(const MessageRecord&)> onMessage;
+
+    // Used in order; with none left a file dialog is cancelled.
+    std::deque<FileAnswer> fileAnswers;
+    std::vector<FileDialogRecord> fileDialogs;
+    // Progress: the titles of the dialogs made, every fraction stepped through, and the step
+    // (counted from 1 over the shell's life) at which the user presses Cancel; 0 never.
+    std::vector<QString> progressTitles;
+    std::vector<double> progressSteps;
+    std::size_t cancelAtStep = 0;
 
     int beeps = 0;
     std::vector<int> ends;  // exit codes of endNow calls
