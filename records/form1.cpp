@@ -26,9 +26,17 @@ QString fieldText(const data::Recordset& rs, int index) {
     return QString::fromStdString(rs.field(index).text());
 }
 
+// A date of birth that is no date (an imported contact without a birthday has an empty
+// one) shows as none.
 QDate fieldDate(const data::Recordset& rs, int index) {
-    const data::Date d = rs.field(index).date();
-    return QDate(d.year, d.month, d.day);
+    const data::Value value = rs.field(index);
+    if (value.isNull()) return QDate();
+    try {
+        const data::Date d = value.date();
+        return QDate(d.year, d.month, d.day);
+    } catch (const data::Error&) {
+        return QDate();
+    }
 }
 
 }  // namespace
@@ -72,11 +80,15 @@ void form1::fillDateLists() {
     cmbmm->setCurrentIndex(-1);
 }
 
+modes::Mode form1::currentMode() const {
+    return Label45->text() == QLatin1String("10") ? modes::Mode::Public : modes::Mode::Personal;
+}
+
 void form1::openModeTable() {
     cn_ = std::make_unique<data::Connection>();
     rs_ = std::make_unique<data::Recordset>();  // the previous pair is released here
     toolkit::ToolbarButton* button5 = Toolbar1->button(5);
-    const modes::Mode mode = Label45->text() == QLatin1String("10") ? modes::Mode::Public : modes::Mode::Personal;
+    const modes::Mode mode = currentMode();
     cn_->open(settings_.connectionString(modes::dataSourceOf(mode)));
     rs_->open(modes::selectAllFrom(modes::tableOf(mode)), *cn_);
     if (mode == modes::Mode::Public) {
@@ -132,14 +144,14 @@ void form1::startClock() {
 
 void form1::movefields() {
     const data::Recordset& rs = *rs_;
-    const QString mdy = toolkit::dateText(fieldDate(rs, 2), toolkit::DatePattern::MonthDayYear);
-    cmbmm->setCurrentIndex(mdy.mid(0, 2).toInt() - 1);
-    cmbdd->setCurrentIndex(mdy.mid(3, 2).toInt() - 1);
-    txtyr->setText(mdy.right(4));
+    const QDate born = fieldDate(rs, 2);
+    cmbmm->setCurrentIndex(born.isValid() ? born.month() - 1 : -1);
+    cmbdd->setCurrentIndex(born.isValid() ? born.day() - 1 : -1);
+    txtyr->setText(born.isValid() ? toolkit::dateText(born, toolkit::DatePattern::Year) : QString());
 
     label32[0]->setText(fieldText(rs, 0));
     label32[2]->setText(fieldText(rs, 1));
-    label32[3]->setText(toolkit::dateText(fieldDate(rs, 2), toolkit::DatePattern::DayMonthYear));
+    label32[3]->setText(born.isValid() ? toolkit::dateText(born, toolkit::DatePattern::DayMonthYear) : QString());
     label32[4]->setText(fieldText(rs, 3));
     label32[5]->setText(fieldText(rs, 4));
     label32[6]->setText(fieldText(rs, 5));

@@ -25,6 +25,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -39,8 +40,18 @@ class QTimer;
 
 namespace data {
 class Connection;
+class ContactTable;
 class Recordset;
 }  // namespace data
+
+namespace exchange {
+struct Options;
+struct Summary;
+}  // namespace exchange
+
+namespace modes {
+enum class Mode;
+}
 
 namespace toolkit {
 class MultiLineBox;
@@ -48,6 +59,8 @@ class ShortcutGuard;
 }  // namespace toolkit
 
 namespace records {
+
+struct ExchangeWords;
 
 inline constexpr toolkit::ColorRef kPublicColor = 0x404000;
 inline constexpr toolkit::ColorRef kPersonalColor = 0x694525;
@@ -139,6 +152,8 @@ public:
     QAction* del;
     QAction* fnd;
     QAction* login;
+    QAction* imp;
+    QAction* expo;
     QAction* exit;
     QMenu* nav;
     QAction* mfirst;
@@ -198,6 +213,7 @@ private:
     void tph_GotFocus();
     void cat1_Click(int index);
 
+    modes::Mode currentMode() const;
     void openModeTable();
     void reportLoadFailure(long long number);
     void endProgram(const QString& message);
@@ -226,6 +242,13 @@ private:
     void vtrem_Click();
     void chpass_Click();
     void cred_Click();
+    // Import and Export: contacts from a file into the mode's table, or the table into a file.
+    void imp_Click();
+    void expo_Click();
+    using ExchangeWork = std::function<exchange::Summary(data::ContactTable&, const exchange::Options&)>;
+    // Runs `work` on the mode's table with a progress dialog and says how it went; true
+    // when it finished (not cancelled, no failure).
+    bool runExchange(const ExchangeWords& words, const QString& file, const ExchangeWork& work);
     void Exit();
     // Makes a window with `factory` and shows it modally, kept in `holder` while it lives;
     // nothing without a factory.

@@ -45,6 +45,8 @@ void form1::wireEvents() {
     connect(vtrem, &QAction::triggered, this, &form1::vtrem_Click);
     connect(chpass, &QAction::triggered, this, &form1::chpass_Click);
     connect(cred, &QAction::triggered, this, &form1::cred_Click);
+    connect(imp, &QAction::triggered, this, &form1::imp_Click);
+    connect(expo, &QAction::triggered, this, &form1::expo_Click);
     toolkit::onClick(Label2, [this] { Label2_Click(); });
     toolkit::onMouseMove(Label2, [this] { Label2_MouseMove(); });
     for (int i = 0; i < static_cast<int>(label32.size()); ++i) {

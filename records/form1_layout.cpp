@@ -382,6 +382,9 @@ void form1::buildMenus() {
     rec->addSeparator()->setObjectName(QStringLiteral("sep1"));
     login = makeItem(rec, "login", QStringLiteral("L&ogin To Personal Mode"), QKeySequence(Qt::CTRL | Qt::Key_O));
     rec->addSeparator()->setObjectName(QStringLiteral("sep2"));
+    imp = makeItem(rec, "imp", QStringLiteral("&Import..."), QKeySequence());
+    expo = makeItem(rec, "expo", QStringLiteral("Ex&port..."), QKeySequence());
+    rec->addSeparator()->setObjectName(QStringLiteral("sep3"));
     exit = makeItem(rec, "exit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_X));
 
     nav = menuBar()->addMenu(QStringLiteral("&Navigation"));
