@@ -5,6 +5,7 @@
 
 #include "common/data/error.h"
 #include "common/data/recordset.h"
+#include "common/exchange/contact.h"
 #include "common/toolkit/shell.h"
 
 #include <QLabel>
@@ -49,7 +50,7 @@ void form1::Command11_Click() {
 // The web page goes to the user's browser as one argument, never through a shell.
 void form1::Label2_Click() {
     if (Label2->text() == QLatin1String("No Webpage")) return;
-    toolkit::shell().startCommand(QStringLiteral("http://") + Label2->text());
+    toolkit::shell().startCommand(QString::fromStdString(exchange::urlOfWebpage(Label2->text().toStdString())));
 }
 
 // A long value that does not fit its label can still be read whole.

@@ -200,6 +200,11 @@ TEST(Browsing, TheWebPageGoesToTheBrowserUnlessThereIsNone) {
         {"asha.example.com/a b;$(x)", {"http://asha.example.com/a b;$(x)"}},
         {"", {"http://"}},
         {"no webpage", {"http://no webpage"}},
+        {"http://a.example.com", {"http://a.example.com"}},
+        {"HTTPS://b.example.com/x", {"HTTPS://b.example.com/x"}},
+        {"Http://c.example.com", {"Http://c.example.com"}},
+        {"httpx.example.com", {"http://httpx.example.com"}},
+        {"https:/d.example.com", {"http://https:/d.example.com"}},
     };
     for (const auto& c : cases) {
         Window s({7});
