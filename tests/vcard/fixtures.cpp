@@ -211,8 +211,9 @@ const std::vector<Fixture>& fixtures() {
          "card 5 v3.0\n 8 FN:X\n 10 X-END:VCARD\n"},
 
         {"names_without_a_name",
-         "BEGIN:VCARD\nVERSION:3.0\n:no name\n;TYPE=X:no name either\nitem1.:empty\nFN:kept\nEND:VCARD\n",
-         "card 1 v3.0\n 6 FN:kept\n"},
+         "BEGIN:VCARD\nVERSION:3.0\n:no name\n;TYPE=X:no name either\nitem1.:empty\n"
+         ";QUOTED-PRINTABLE:soft=\nbreak\nFN:kept\nEND:VCARD\n",
+         "card 1 v3.0\n 8 FN:kept\n"},
 
         {"two_binary_values_and_quoted_printable_soft_break_at_the_end_of_input",
          "BEGIN:VCARD\nVERSION:2.1\nLOGO;VALUE=URL:http://x/logo.png\nSOUND:abc\nEND:VCARD\n"
