@@ -1,5 +1,7 @@
 #include "common/exchange/csv_contacts.h"
 
+#include "common/text/utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -93,18 +95,6 @@ std::string words(std::initializer_list<std::string> parts) {
     return out;
 }
 
-std::string lineFeeds(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
-        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
-            out += '\n';
-        }
-    }
-    return out;
-}
-
 // The fields of one row as they are filled: the first column of each field wins.
 struct RowReading {
     std::map<Field, std::string> first;
@@ -128,14 +118,14 @@ struct RowReading {
     void finish() {
         Contact& c = in.contact;
         c.name = at(Field::Name);
-        if (c.name.empty()) c.name = words({at(Field::Given), at(Field::Middle), at(Field::Family)});
-        if (c.name.empty()) in.skipWhy = "no name";
+        if (isBlankName(c.name)) c.name = words({at(Field::Given), at(Field::Middle), at(Field::Family)});
+        if (isBlankName(c.name)) in.skipWhy = "no name";
         c.recNo = parseRecordNumber(at(Field::RecNo));
         takeBirthday();
         takeCategory();
         c.phone = at(Field::Phone);
         c.mobile = at(Field::Mobile);
-        c.address = lineFeeds(at(Field::Street));
+        c.address = at(Field::Street);
         c.city = at(Field::City);
         c.country = at(Field::Country);
         c.email = at(Field::Email);
@@ -202,7 +192,8 @@ std::vector<std::string> csvRow(const Contact& c) {
 std::optional<CsvColumns> CsvColumns::ofHeader(const std::vector<std::string>& header) {
     CsvColumns out;
     bool named = false;
-    for (const std::string& written : header) {
+    for (const std::string& bytes : header) {
+        const std::string written = text::utf8OrCp1252(bytes);
         const std::string name = key(written);
         Column column{Field::Ignored, written, 0};
         if (const auto found = knownNames().find(name); found != knownNames().end()) {
@@ -225,7 +216,7 @@ Incoming CsvColumns::contactOf(const std::vector<std::string>& row) const {
     RowReading reading;
     std::map<int, std::string> phoneValues;
     for (std::size_t i = 0; i < row.size(); ++i) {
-        const std::string& value = row[i];
+        const std::string value = text::utf8OrCp1252(row[i]);  // office exports are often windows-1252
         if (value.empty()) continue;
         if (i >= columns_.size()) {
             reading.in.notKept.push_back("column " + std::to_string(i + 1));
