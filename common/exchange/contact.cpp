@@ -40,11 +40,33 @@ bool hasWebScheme(std::string_view url) {
     return startsWithIgnoringCase(url, "http://") || startsWithIgnoringCase(url, "https://");
 }
 
+// Lines parted by "\n" only, as the window's boxes keep them ("\r\n" and a lone "\r" are the
+// same line break from other systems); other control characters, which no box shows or
+// takes, are dropped. Tabs stay.
+std::string plainText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            if (i + 1 >= text.size() || text[i + 1] != '\n') out += '\n';
+        } else if (c >= 0x20 || c == '\n' || c == '\t') {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string text(const data::Value& value) { return value.isNull() ? std::string() : value.text(); }
 
 }  // namespace
 
 bool hasYear(const data::Date& birthday) { return birthday.year != kNoYear; }
+
+bool isBlankName(std::string_view name) {
+    const std::string stored = plainText(name);
+    return stored.find_first_not_of(" \t\n") == std::string::npos;
+}
 
 std::optional<std::string> categoryOf(std::string_view word) {
     std::string key = lowered(trimmed(word));
@@ -76,7 +98,7 @@ std::optional<std::int64_t> parseRecordNumber(std::string_view text) {
 }
 
 std::string webpageOfUrl(std::string_view url) {
-    const std::string page = trimmed(url);
+    const std::string page = trimmed(plainText(url));  // as it will be stored
     constexpr std::string_view kHttp = "http://";
     if (page.size() > kHttp.size() && startsWithIgnoringCase(page, kHttp) &&
         !hasWebScheme(std::string_view(page).substr(kHttp.size())))
@@ -91,21 +113,23 @@ std::string urlOfWebpage(std::string_view webpage) {
 std::vector<data::Value> toColumns(const Contact& contact, int currentYear) {
     std::vector<data::Value> row;
     row.reserve(13);
+    const auto trimmedLines = [](const std::string& text) { return plainText(trimmed(text)); };
+    const auto lines = [](const std::string& text) { return plainText(text); };
     row.emplace_back(contact.recNo ? data::Value(*contact.recNo) : data::Value());
-    row.emplace_back(contact.name);
+    row.emplace_back(lines(contact.name));
     row.emplace_back(contact.birthday ? data::Value(*contact.birthday) : data::Value(""));
     const bool ageKnown = contact.birthday && hasYear(*contact.birthday);
     row.emplace_back(ageKnown ? std::to_string(currentYear - contact.birthday->year) : std::string());
     row.emplace_back(sexOfCategory(trimmed(contact.category)));
-    row.emplace_back(contact.phone);
-    row.emplace_back(contact.mobile);
-    row.emplace_back(trimmed(contact.address));
-    row.emplace_back(trimmed(contact.city));
-    row.emplace_back(trimmed(contact.country));
-    row.emplace_back(trimmed(contact.email));
-    const std::string page = trimmed(contact.webpage);
+    row.emplace_back(lines(contact.phone));
+    row.emplace_back(lines(contact.mobile));
+    row.emplace_back(trimmedLines(contact.address));
+    row.emplace_back(trimmedLines(contact.city));
+    row.emplace_back(trimmedLines(contact.country));
+    row.emplace_back(trimmedLines(contact.email));
+    const std::string page = trimmedLines(contact.webpage);
     row.emplace_back(page.empty() ? std::string("No Webpage") : page);
-    row.emplace_back(trimmed(contact.category));
+    row.emplace_back(trimmedLines(contact.category));
     return row;
 }
 

@@ -40,6 +40,8 @@ struct Incoming {
 };
 
 bool hasYear(const data::Date& birthday);
+// A name that would be stored as nothing: only blanks and control characters.
+bool isBlankName(std::string_view name);
 
 // "Mr.", "Ms." or "Mrs." for those words in any letter case, with or without the dot.
 std::optional<std::string> categoryOf(std::string_view word);

@@ -24,6 +24,15 @@ std::string joinedWords(const std::vector<std::string>& parts) {
     return out;
 }
 
+// A UID is matched byte for byte: control characters, which no writer keeps as they are,
+// would make a card's UID differ from its own export's.
+std::string printableUid(const std::string& uid) {
+    std::string out;
+    for (const char c : uid)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    return out;
+}
+
 std::string component(const std::vector<std::string>& parts, std::size_t i) {
     return i < parts.size() ? parts[i] : std::string();
 }
@@ -37,25 +46,12 @@ std::string telephone(const Property& tel) {
     return number;
 }
 
-// Lines parted by "\n" only, as the window's address box keeps them.
-std::string withLineFeeds(std::string text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
-        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
-            out += '\n';
-        }
-    }
-    return out;
-}
-
 std::string address(const std::vector<std::string>& adr, std::vector<std::string>& notKept) {
     static const char* const kLost[] = {"ADR post office box", "ADR extended address", nullptr, nullptr,
                                         "ADR region", "ADR postal code"};
     for (std::size_t i = 0; i < std::size(kLost); ++i)
         if (kLost[i] && !component(adr, i).empty()) notKept.emplace_back(kLost[i]);
-    return withLineFeeds(component(adr, 2));
+    return component(adr, 2);
 }
 
 struct CardReading {
@@ -70,7 +66,7 @@ struct CardReading {
         const std::string& n = p.name;
         if (n == "FN" && !hasName) {
             c.name = vcard::unescape(p.value);
-            hasName = !c.name.empty();
+            hasName = !isBlankName(c.name);
         } else if (n == "N" && nParts.empty()) {
             nParts = vcard::components(p.value);
         } else if (n == "BDAY" && !hasBirthday) {
@@ -92,7 +88,7 @@ struct CardReading {
             c.webpage = webpageOfUrl(vcard::unescape(p.value));
             hasUrl = true;
         } else if (n == "UID") {
-            c.uid = vcard::unescape(p.value);
+            c.uid = printableUid(vcard::unescape(p.value));
         } else if (n == kRecNoProperty) {
             if (std::optional<std::int64_t> number = parseRecordNumber(p.value)) c.recNo = number;
         } else if (n == "ORG" && org.empty()) {
@@ -140,9 +136,9 @@ struct CardReading {
         if (!component(nParts, 4).empty()) in.notKept.emplace_back("N suffix");
         if (!hasName) {
             c.name = joinedWords({component(nParts, 1), component(nParts, 2), component(nParts, 0)});
-            if (c.name.empty()) c.name = org;
+            if (isBlankName(c.name)) c.name = org;
         }
-        if (c.name.empty()) in.skipWhy = "no name (no FN, N or ORG)";
+        if (isBlankName(c.name)) in.skipWhy = "no name (no FN, N or ORG)";
         for (const std::string& dropped : card.dropped) in.notKept.push_back(dropped);
     }
 };
@@ -162,13 +158,16 @@ std::string birthdayValue(const data::Date& d, vcard::Version version) {
     return iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
 }
 
-// An address is not escaped like text; only a line break must not end the line.
+// An address is not escaped like text (its commas and semicolons stay as they are); only a
+// line break must not end the line, and a backslash must not start an escape.
 std::string addressValue(const std::string& url) {
     std::string out;
     for (const char c : url) {
         if (c == '\n') {
             out += "\\n";
-        } else if (c != '\r') {
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
             out += c;
         }
     }

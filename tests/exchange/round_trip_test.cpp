@@ -85,6 +85,43 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::Values(Format::VCard, Fo
                              return "";
                          });
 
+// Values as other programs leave them, each once a fault: the row stored from them is the
+// row that comes back from its own export.
+struct Oddity {
+    const char* name;
+    std::string card;
+};
+
+class OddValues : public ::testing::TestWithParam<Oddity> {};
+
+TEST_P(OddValues, ComeBackFromTheirOwnExportAsTheyWereStored) {
+    ExchangeFixture f;
+    imported(f.source.table(), GetParam().card);
+    const Rows stored = f.source.rows();
+    ASSERT_EQ(stored.size(), 1u);
+    for (const Format format : {Format::VCard, Format::VCard3, Format::Csv}) {
+        const exchange::Summary again = imported(f.source.table(), exported(f.source.table(), format));
+        EXPECT_EQ(again.unchanged, 1) << exchange::importReport(again);
+        EXPECT_EQ(f.source.rows(), stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, OddValues,
+    ::testing::Values(Oddity{"a_lone_carriage_return", "BEGIN:VCARD\nFN:A\nADR:;;;;;;UNITED\rKINGDOM\nEND:VCARD\n"},
+                      Oddity{"control_characters", std::string("BEGIN:VCARD\nFN:A\x01") + "B\nEMAIL:a\x02" +
+                                                        "b@x\nEND:VCARD\n"},
+                      Oddity{"a_uid_with_a_carriage_return", "BEGIN:VCARD\nUID:u1\rx\nFN:A\nEND:VCARD\n"},
+                      Oddity{"a_backslash_in_an_address", "BEGIN:VCARD\nFN:A\nURL:http://x/a\\\\nb\nEND:VCARD\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Import, ACsvInWindows1252ComesInAsUtf8) {
+    ExchangeFixture f;
+    imported(f.target.table(), "Name,City\nJ\xFCrgen M\xFCller,K\xF6ln \x80\n");
+    EXPECT_EQ(f.target.rows()[0][1], "Jürgen Müller");
+    EXPECT_EQ(f.target.rows()[0][8], "Köln €");
+}
+
 TEST(Export, EveryCardHasVersionUidFnAndN) {
     ExchangeFixture f;
     for (const auto& row : kAwkwardRows) f.source.add(row);
