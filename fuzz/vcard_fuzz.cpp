@@ -8,6 +8,7 @@
 //   - unescape(escape(x)) or components(joinComponents(parts)) does not give x or parts,
 //   - the writer writes a physical line over 75 octets or splits a UTF-8 character.
 
+#include "common/text/utf8.h"
 #include "common/vcard/vcard.h"
 
 #include <cstdint>
@@ -23,19 +24,6 @@ void check(bool ok, const char* what) {
         std::fprintf(stderr, "vcard_fuzz: %s\n", what);
         std::abort();
     }
-}
-
-bool validUtf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (!len || i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
 }
 
 std::string newlinesAsLf(const std::string& s) {
@@ -108,7 +96,7 @@ void roundTrip(const vcard::Card& card) {
             std::string line = text.substr(start, end - start);
             check(line.size() <= 75, "written line over 75 octets");
             if (start > 0) line.erase(0, 1);
-            check(validUtf8(line), "a fold split a UTF-8 character");
+            check(text::isUtf8(line), "a fold split a UTF-8 character");
             start = end + 2;
         }
     }
@@ -159,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(p.line > propertyLine, "properties out of line order");
             propertyLine = p.line;
             check(!p.name.empty(), "a property without a name");
-            check(validUtf8(p.value), "a value not in UTF-8");
+            check(text::isUtf8(p.value), "a value not in UTF-8");
             check(p.value.size() <= vcard::kMaxValueBytes, "a value over kMaxValueBytes");
         }
         roundTrip(card);

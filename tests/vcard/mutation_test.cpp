@@ -3,6 +3,7 @@
 // looping, give lines in order and values in UTF-8, and what it reads must write and read
 // back as the same properties.
 
+#include "common/text/utf8.h"
 #include "tests/vcard/fixtures.h"
 #include "tests/vcard/read_all.h"
 
@@ -73,19 +74,6 @@ std::string mutate(std::string text, Random& rnd) {
         }
     }
     return text;
-}
-
-bool validUtf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (!len || i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
 }
 
 // The group and name a property is read back under once written: the writer keeps
@@ -168,7 +156,7 @@ TEST(Mutation, TheReaderSurvivesMutatedFixtures) {
                 ASSERT_GT(p.line, propertyLine);
                 propertyLine = p.line;
                 ASSERT_FALSE(p.name.empty());
-                ASSERT_TRUE(validUtf8(p.value)) << vcard_test::visible(p.value);
+                ASSERT_TRUE(::text::isUtf8(p.value)) << vcard_test::visible(p.value);
                 ASSERT_LE(p.value.size(), vcard::kMaxValueBytes);
             }
             expectRoundTrip(card);

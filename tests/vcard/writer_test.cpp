@@ -1,5 +1,6 @@
 // The writer, and writing then reading back awkward values.
 
+#include "common/text/utf8.h"
 #include "tests/vcard/read_all.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,6 @@ std::vector<std::string> physicalLines(const std::string& text) {
         lines.push_back(text.substr(start, crlf - start));
         start = crlf + 2;
     }
-}
-
-bool validUtf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (!len || i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
 }
 
 TEST(Writer, WritesACard) {
@@ -132,7 +120,7 @@ TEST(Writer, FoldsWithoutSplittingACharacter) {
                 if (i + 1 < lines.size()) {
                     EXPECT_GE(lines[i].size(), 72u) << "a fold backs off at most three bytes";
                 }
-                EXPECT_TRUE(validUtf8(body)) << lines[i];
+                EXPECT_TRUE(::text::isUtf8(body)) << lines[i];
                 unfolded += body;
             }
             EXPECT_EQ(unfolded, "NOTE" + std::string(shift, 'X') + ":" + text);
