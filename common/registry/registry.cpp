@@ -3,11 +3,9 @@
 #include "common/registry/store.h"
 #include "common/registry/store_file.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "common/xdg/base_dirs.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace registry {
 namespace {
@@ -15,30 +13,10 @@ namespace {
 using detail::Store;
 using detail::StoreFile;
 
-std::optional<std::filesystem::path> absoluteFolder(const char* name) {
-    if (!name || !*name) return std::nullopt;
-    std::filesystem::path folder(name);
-    if (!folder.is_absolute()) return std::nullopt;
-    return folder;
-}
-
-// A relative HOME would put the store under whatever folder the program started in:
-// like an unset one, it gives way to the password database.
-std::filesystem::path homeFolder() {
-    if (auto home = absoluteFolder(std::getenv("HOME"))) return *home;
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-        if (auto home = absoluteFolder(found->pw_dir)) return *home;
-    }
-    throw Error("registry: no home folder for the current user");
-}
-
-// The base directory rules: an unset, empty or relative XDG_CONFIG_HOME is ignored.
+// The store needs a home: without one there is nowhere to keep it.
 std::filesystem::path configFolder() {
-    if (auto config = absoluteFolder(std::getenv("XDG_CONFIG_HOME"))) return *config;
-    return homeFolder() / ".config";
+    if (auto config = xdg::configHome()) return *config;
+    throw Error("registry: no home folder for the current user");
 }
 
 void requireKeyPath(std::string_view path) {
