@@ -5,15 +5,23 @@
 // or table ends it at once, with exit code 1, after its message.
 
 #include "common/settings/install_settings.h"
+#include "common/settings/program_folder.h"
 #include "reminder/form1.h"
 
 #include <QApplication>
+
+#include <filesystem>
+#include <optional>
 
 int main(int, char** argv) {
     // The program takes no arguments: Qt is not given any of them either.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    const settings::InstallSettings settings = settings::InstallSettings::load(settings::programFolder());
+    // Its data sources point wherever Quillory registered them; the password comes from the
+    // same folder's settings file.
+    const std::optional<std::filesystem::path> folder = settings::dataFolder();
+    const settings::InstallSettings settings =
+        folder ? settings::InstallSettings::load(*folder) : settings::InstallSettings();
 
     reminder::Form1 window(settings);
     if (!window.Load()) return 0;

@@ -3,7 +3,9 @@
 
 #include "access/personal_windows.h"
 #include "common/registry/registry.h"
+#include "common/settings/folder_layout.h"
 #include "common/settings/install_settings.h"
+#include "common/settings/program_folder.h"
 #include "credits/credits_window.h"
 #include "records/form1.h"
 #include "reminder_window/reminder_window.h"
@@ -37,6 +39,22 @@ records::Windows windowsOf(const settings::InstallSettings& settings) {
     return windows;
 }
 
+// The folder of the programs' files; an installed copy lays out the user's own at its
+// first start. When that cannot be done, the data sources still point there, and the
+// records window's Load says the file cannot be found and ends the program.
+std::filesystem::path dataFolderOfThisCopy() {
+    const std::filesystem::path programs = settings::programFolder();
+    const std::optional<std::filesystem::path> folder = settings::dataFolderOf(programs);
+    if (!folder) return programs;  // no home: nothing to register either
+    if (settings::isInstalledCopy(programs)) {
+        try {
+            settings::layOutUserFolder(*folder, settings::deliveredSettingsFile(programs));
+        } catch (const settings::LayoutError&) {
+        }
+    }
+    return *folder;
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -44,7 +62,7 @@ int main(int, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     // Never through QString: a folder name that is not UTF-8 must still name the folder.
-    const std::filesystem::path folder = settings::programFolder();
+    const std::filesystem::path folder = dataFolderOfThisCopy();
     const settings::InstallSettings settings = settings::InstallSettings::load(folder);
 
     std::unique_ptr<records::form1> records;

@@ -85,15 +85,15 @@ ln -s "$work/elsewhere.conf" "$odd/quillory.conf"
 refused "a dangling link as quillory.conf" "$tool" create "$odd"
 [ ! -e "$work/elsewhere.conf" ] && [ ! -e "$odd/address.mdb" ] || fail "create followed a dangling quillory.conf"
 
-# Nothing to copy beside quillory-db: a missing or special file there is said and nothing made.
+# Nothing to copy: a missing or special delivered file is said and nothing made.
 alone="$work/tool alone"
 target="$work/target"
 mkdir "$alone" "$target"
 cp "$tool" "$alone/"
 refused "no settings beside the tool" "$alone/quillory-db" create "$target"
-grep -q "none beside quillory-db" "$work/err" || fail "no settings beside the tool: $(cat "$work/err")"
+grep -q "is not there to copy" "$work/err" || fail "no settings beside the tool: $(cat "$work/err")"
 mkfifo "$alone/quillory.conf"
 refused "a FIFO beside the tool" "$alone/quillory-db" ensure "$target"
-grep -q "none beside quillory-db" "$work/err" || fail "a FIFO beside the tool: $(cat "$work/err")"
+grep -q "is not there to copy" "$work/err" || fail "a FIFO beside the tool: $(cat "$work/err")"
 [ -z "$(ls -A "$target")" ] || fail "made $(ls -A "$target") without settings"
 echo PASS
