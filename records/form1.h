@@ -163,6 +163,7 @@ public:
     QMenu* rem;
     QAction* vtrem;
     QAction* chpass;
+    QAction* atLogin;  // checked while reminder starts at the user's login
     QAction* cred;
 
     toolkit::ImageList ImageList1;
@@ -242,6 +243,9 @@ private:
     void vtrem_Click();
     void chpass_Click();
     void cred_Click();
+    // The birthday check at login: the check mark shows whether the autostart entry is there.
+    void atLogin_Click(bool on);
+    void showAtLogin();
     // Import and Export: contacts from a file into the mode's table, or the table into a file.
     void imp_Click();
     void expo_Click();

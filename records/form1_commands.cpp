@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -47,6 +48,8 @@ void form1::wireEvents() {
     connect(cred, &QAction::triggered, this, &form1::cred_Click);
     connect(imp, &QAction::triggered, this, &form1::imp_Click);
     connect(expo, &QAction::triggered, this, &form1::expo_Click);
+    connect(atLogin, &QAction::triggered, this, &form1::atLogin_Click);
+    connect(rem, &QMenu::aboutToShow, this, &form1::showAtLogin);
     toolkit::onClick(Label2, [this] { Label2_Click(); });
     toolkit::onMouseMove(Label2, [this] { Label2_MouseMove(); });
     for (int i = 0; i < static_cast<int>(label32.size()); ++i) {

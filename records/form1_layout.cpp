@@ -398,6 +398,9 @@ void form1::buildMenus() {
     rem->setObjectName(QStringLiteral("rem"));
     vtrem = makeItem(rem, "vtrem", QStringLiteral("View Today's &Reminder"), QKeySequence(Qt::CTRL | Qt::Key_R));
     chpass = makeItem(rem, "chpass", QStringLiteral("C&hange Password"), QKeySequence(Qt::CTRL | Qt::Key_H));
+    rem->addSeparator()->setObjectName(QStringLiteral("sep4"));
+    atLogin = makeItem(rem, "atLogin", QStringLiteral("Check Birthdays At &Login"), QKeySequence());
+    atLogin->setCheckable(true);
 
     cred = menuBar()->addAction(QStringLiteral("Cred&its"));
     cred->setObjectName(QStringLiteral("cred"));

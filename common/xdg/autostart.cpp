@@ -1,0 +1,117 @@
+#include "common/xdg/autostart.h"
+
+#include "common/xdg/base_dirs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace xdg {
+namespace {
+
+std::string systemError() { return std::strerror(errno); }
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Only line ends would break a desktop entry's line; the name is ours.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += (c == '\n' || c == '\r') ? ' ' : c;
+    return out;
+}
+
+}  // namespace
+
+std::string execArgument(const std::string& argument) {
+    // Inside double quotes, the Exec rules reserve ", `, $ and \, each escaped by a backslash;
+    // a literal % is written twice, anywhere, so that it is no field code.
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+        if (c == '%') quoted += '%';
+    }
+    quoted += '"';
+    // Then the rules of any string value: a backslash is written twice, a line end as \n.
+    std::string value;
+    for (const char c : quoted) {
+        if (c == '\\') {
+            value += "\\\\";
+        } else if (c == '\n') {
+            value += "\\n";
+        } else if (c == '\r') {
+            value += "\\r";
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+AutostartEntry::AutostartEntry(std::string id, std::string name, std::filesystem::path program)
+    : id_(std::move(id)), name_(std::move(name)), program_(std::move(program)) {}
+
+std::optional<std::filesystem::path> AutostartEntry::file() const {
+    const std::optional<std::filesystem::path> config = configHome();
+    if (!config) return std::nullopt;
+    return *config / "autostart" / (id_ + ".desktop");
+}
+
+bool AutostartEntry::isOn() const {
+    const std::optional<std::filesystem::path> entry = file();
+    std::error_code ec;
+    return entry && std::filesystem::is_regular_file(*entry, ec);
+}
+
+std::string AutostartEntry::text() const {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" + oneLine(name_) + "\n"
+           "Exec=" + execArgument(program_.string()) + "\n"
+           "Icon=org.quillory.Quillory\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+void AutostartEntry::turnOn() {
+    const std::optional<std::filesystem::path> entry = file();
+    if (!entry) throw AutostartError("there is no home folder for the autostart entry");
+    std::error_code ec;
+    std::filesystem::create_directories(entry->parent_path(), ec);
+    std::string name = entry->string() + ".tmp-XXXXXX";
+    std::vector<char> pattern(name.begin(), name.end());
+    pattern.push_back('\0');
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) throw AutostartError("cannot write into " + entry->parent_path().string() + ": " + systemError());
+    ::fchmod(fd, 0644);  // like any desktop entry; it holds nothing secret
+    const bool written = writeAll(fd, text()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(pattern.data(), entry->c_str()) != 0) {
+        const std::string why = systemError();
+        ::unlink(pattern.data());
+        throw AutostartError("cannot write " + entry->string() + ": " + why);
+    }
+}
+
+void AutostartEntry::turnOff() {
+    const std::optional<std::filesystem::path> entry = file();
+    if (!entry) return;
+    if (::unlink(entry->c_str()) != 0 && errno != ENOENT)
+        throw AutostartError("cannot remove " + entry->string() + ": " + systemError());
+}
+
+}  // namespace xdg
