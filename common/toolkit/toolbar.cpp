@@ -2,6 +2,8 @@
 
 #include "common/toolkit/units.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBitmap>
 #include <QEvent>
 
@@ -12,6 +14,14 @@ constexpr int kButtonWidth = 39;
 constexpr int kButtonHeight = 36;
 constexpr int kSeparatorWidth = 8;
 constexpr int kMargin = 2;
+
+bool isSeparator(const QWidget* button) { return button->property("separator").toBool(); }
+
+// A separator is a gap to a screen reader, not a button without a name.
+QAccessibleInterface* separatorForScreenReaders(const QString&, QObject* object) {
+    auto* button = dynamic_cast<ToolbarButton*>(object);
+    return button && isSeparator(button) ? new QAccessibleWidget(button, QAccessible::Separator) : nullptr;
+}
 
 }  // namespace
 
@@ -49,19 +59,22 @@ void ToolbarButton::setImage(int image) {
 }
 
 Toolbar::Toolbar(QWidget* parent, const ImageList& images) : QWidget(parent), images_(images) {
+    [[maybe_unused]] static const bool separatorsKnown =
+        (QAccessible::installFactory(separatorForScreenReaders), true);
     useSystemColors(this);
     setAutoFillBackground(true);
 }
 
 ToolbarButton* Toolbar::addButton(const QString& key, int image, const QString& tooltip, Style style) {
     auto* button = new ToolbarButton(this, images_, key, image);
-    button->setObjectName(QStringLiteral("Toolbar1.Buttons(%1)").arg(buttons_.size() + 1));
-    button->setToolTip(tooltip);
+    // Marked first: a screen reader's view of a control is made once, at its first event.
     if (style == Style::Separator) {
+        button->setProperty("separator", true);
         button->setEnabled(false);
         button->setAutoRaise(true);
-        button->setProperty("separator", true);
     }
+    button->setObjectName(QStringLiteral("Toolbar1.Buttons(%1)").arg(buttons_.size() + 1));
+    button->setToolTip(tooltip);
     button->setCheckable(style == Style::Check);
     connect(button, &QToolButton::clicked, this, [this, button] { emit buttonClick(button); });
     buttons_.append(button);
@@ -77,7 +90,7 @@ void Toolbar::arrange() {
     int x = kMargin;
     for (ToolbarButton* button : buttons_) {
         if (button->isHidden()) continue;
-        const int width = button->property("separator").toBool() ? kSeparatorWidth : kButtonWidth;
+        const int width = isSeparator(button) ? kSeparatorWidth : kButtonWidth;
         button->setGeometry(x, kMargin, width, kButtonHeight);
         x += width;
     }
