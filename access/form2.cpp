@@ -3,6 +3,7 @@
 #include "access/pass_record.h"
 #include "access/password_window.h"
 #include "access/password_rules.h"
+#include "common/toolkit/accessibility.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/system_menu.h"
 #include "common/toolkit/units.h"
@@ -20,7 +21,7 @@ Form2::Form2(records::form1& records, const settings::InstallSettings& settings)
     setUpPasswordWindow(this, "Form2", QStringLiteral("Login !"), 3705, 1155);
     setFont(toolkit::font(QStringLiteral("Verdana"), 9, true));
 
-    txtPass = makePasswordBox(this, "txtPass", QStringLiteral("Password"));
+    txtPass = makePasswordBox(this, "txtPass");
     toolkit::place(txtPass, 1200, 210, 2325, 315);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
@@ -34,7 +35,7 @@ Form2::Form2(records::form1& records, const settings::InstallSettings& settings)
 
     lblLabels1 = new QLabel(QStringLiteral("Password"), this);
     lblLabels1->setObjectName(QStringLiteral("lblLabels(1)"));
-    lblLabels1->setBuddy(txtPass);
+    toolkit::nameByCaption(txtPass, lblLabels1);
     toolkit::setBackColor(lblLabels1, 0x004080);
     toolkit::setForeColor(lblLabels1, 0x80FFFF);
     toolkit::place(lblLabels1, 120, 240, 1080, 270);

@@ -3,6 +3,7 @@
 #include "access/password_rules.h"
 #include "access/password_window.h"
 #include "common/data/error.h"
+#include "common/toolkit/accessibility.h"
 #include "common/toolkit/system_menu.h"
 #include "common/toolkit/units.h"
 
@@ -15,18 +16,18 @@
 namespace personal {
 namespace {
 
-QLineEdit* makeEntryBox(QWidget* parent, const char* name, const QString& accessibleName, int top) {
-    QLineEdit* box = makePasswordBox(parent, name, accessibleName);
+QLineEdit* makeEntryBox(QWidget* parent, const char* name, int top) {
+    QLineEdit* box = makePasswordBox(parent, name);
     box->setFont(toolkit::font(QStringLiteral("Verdana"), 9, false));
     toolkit::place(box, 2640, top, 2535, 285);
     return box;
 }
 
-QLabel* makeCaption(QWidget* parent, const char* name, const QString& text, int top, QWidget* buddy) {
+QLabel* makeCaption(QWidget* parent, const char* name, const QString& text, int top, QWidget* box) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setFont(toolkit::font(QStringLiteral("Verdana"), 9.75, true));
-    label->setBuddy(buddy);
+    toolkit::nameByCaption(box, label);
     toolkit::setBackColor(label, 0x004080);
     toolkit::setForeColor(label, 0xC0FFFF);
     toolkit::placeAutoSized(label, 120, top);
@@ -46,10 +47,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 Form7::Form7(const settings::InstallSettings& settings) : QDialog(nullptr), settings_(settings) {
     setUpPasswordWindow(this, "Form7", QStringLiteral("Change Password !"), 5355, 2520);
 
-    Text1 = makeEntryBox(this, "Text1", QStringLiteral("Enter Old Password"), 240);
+    Text1 = makeEntryBox(this, "Text1", 240);
     toolkit::setBackColor(Text1, toolkit::refFromColor(toolkit::systemColor(toolkit::COLOR_MENU)));  // until Load
-    Text2 = makeEntryBox(this, "Text2", QStringLiteral("Enter New Password"), 840);
-    Text3 = makeEntryBox(this, "Text3", QStringLiteral("Confirm New Password"), 1440);
+    Text2 = makeEntryBox(this, "Text2", 840);
+    Text3 = makeEntryBox(this, "Text3", 1440);
     Command1 = makeButton(this, "Command1", QStringLiteral("OK"));
     Command1->setDefault(true);
     toolkit::place(Command1, 1440, 2040, 1215, 375);

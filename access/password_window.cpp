@@ -22,12 +22,11 @@ void setUpPasswordWindow(QDialog* window, const char* name, const QString& title
     toolkit::setBackColor(window, kPasswordWindowBack);
 }
 
-QLineEdit* makePasswordBox(QWidget* window, const char* name, const QString& accessibleName) {
+QLineEdit* makePasswordBox(QWidget* window, const char* name) {
     auto* box = new QLineEdit(window);
     box->setObjectName(QLatin1String(name));
     box->setEchoMode(QLineEdit::Password);
     box->setMaxLength(20);
-    box->setAccessibleName(accessibleName);
     toolkit::setBackColor(box, kWhite);
     return box;
 }
@@ -36,7 +35,8 @@ QLineEdit* makeStoredValueBox(QWidget* window, const char* name, int left, int t
     auto* box = new QLineEdit(QLatin1String(name), window);
     box->setObjectName(QLatin1String(name));
     toolkit::place(box, left, top, width, height);
-    box->hide();  // so it can never take the focus either
+    box->hide();
+    box->setFocusPolicy(Qt::NoFocus);
     return box;
 }
 

@@ -20,9 +20,10 @@ inline constexpr toolkit::ColorRef kPasswordWindowBack = 0x404080;
 void setUpPasswordWindow(QDialog* window, const char* name, const QString& title, int widthTwips, int heightTwips);
 
 // A box that shows "*" for each of at most 20 characters, on white.
-QLineEdit* makePasswordBox(QWidget* window, const char* name, const QString& accessibleName);
+QLineEdit* makePasswordBox(QWidget* window, const char* name);
 
-// Lies outside what is seen; holds the stored value (hash or marker), never a typed one.
+// Lies outside what is seen and never takes the focus; holds the stored value (hash or
+// marker), never a typed one.
 QLineEdit* makeStoredValueBox(QWidget* window, const char* name, int left, int top, int width, int height);
 
 // Unusable, in the menu colour, when no password is set; otherwise usable, on white.

@@ -22,6 +22,13 @@
 namespace records {
 namespace {
 
+// A shown value is named by its caption; what it shows reaches a screen reader as its
+// description.
+void describeByShownText(const form1& w) {
+    for (QLabel* value : w.label32) value->setAccessibleDescription(value->text());
+    w.Label2->setAccessibleDescription(w.Label2->text());
+}
+
 QString fieldText(const data::Recordset& rs, int index) {
     return QString::fromStdString(rs.field(index).text());
 }
@@ -162,6 +169,7 @@ void form1::movefields() {
     t1->setText(fieldText(rs, 10));
     Label2->setText(fieldText(rs, 11));
     label32[1]->setText(fieldText(rs, 12));
+    describeByShownText(*this);
 }
 
 void form1::clearfield() {
@@ -173,6 +181,7 @@ void form1::clearfield() {
     t2->clear();
     t1->clear();
     Label2->clear();
+    describeByShownText(*this);
 }
 
 }  // namespace records

@@ -4,6 +4,7 @@
 
 #include "common/data/connection.h"
 #include "common/data/recordset.h"
+#include "common/toolkit/accessibility.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shortcut_guard.h"
 #include "common/toolkit/units.h"
@@ -409,34 +410,35 @@ void form1::buildMenus() {
         this, {addn, edt, del, fnd, login, exit, mfirst, mpre, mnext, mlast, vtrem, chpass});
 }
 
-// Each box is named by the caption beside it; buttons of symbols by what they do.
+// Each box, list and shown value is named by the caption beside it; the parts of the date
+// and the form of address, which share a caption, by captions of their own; buttons of
+// symbols by what they do.
 void form1::nameControlsForScreenReaders() {
-    const std::pair<QWidget*, const char*> names[] = {
-        {rec1, "Record No"},
-        {cat1, "Form of address"},
-        {tnam, "Name"},
-        {cmbdd, "Date of Birth: day"},
-        {cmbmm, "Date of Birth: month"},
-        {txtyr, "Date of Birth: year"},
-        {tage, "Age"},
-        {cmbsex, "Sex"},
-        {tph, "Phone Number"},
-        {mob1, "Mobile Number"},
-        {tadd1, "Address"},
-        {tcty, "City"},
-        {tcry, "Country"},
-        {tem1, "E-mail id"},
-        {web1, "Webpage"},
-        {t2, "Address"},
-        {t1, "E-mail id"},
-        {Label2, "Webpage"},
-        {Command1, "First Record"},
-        {Command2, "Previous Record"},
-        {Command3, "Next Record"},
-        {Command4, "Last Record"},
-        {Command11, "Total Records"},
+    using toolkit::nameByCaption;
+    using toolkit::nameByUnseenCaption;
+    const std::pair<QWidget*, int> entries[] = {
+        {rec1, 0},  {tnam, 1},  {tage, 4},  {cmbsex, 5}, {tph, 6},   {mob1, 7},
+        {tadd1, 8}, {tcry, 9},  {tcty, 10}, {tem1, 11},  {web1, 12},
     };
-    for (const auto& [control, name] : names) control->setAccessibleName(QLatin1String(name));
+    for (const auto& [control, caption] : entries) nameByCaption(control, Label1[caption]);
+    nameByUnseenCaption(cat1, QStringLiteral("Form of address"));
+    nameByUnseenCaption(cmbdd, QStringLiteral("Date of Birth: day"));
+    nameByUnseenCaption(cmbmm, QStringLiteral("Date of Birth: month"));
+    nameByUnseenCaption(txtyr, QStringLiteral("Date of Birth: year"));
+
+    const std::pair<QWidget*, int> shown[] = {
+        {label32[0], 13}, {label32[2], 14}, {label32[3], 15}, {label32[4], 17}, {label32[5], 18},
+        {label32[6], 19}, {label32[7], 20}, {t2, 21},         {label32[9], 22}, {label32[8], 23},
+        {t1, 24},         {Label2, 25},
+    };
+    for (const auto& [value, caption] : shown) nameByCaption(value, Label1[caption]);
+    nameByUnseenCaption(label32[1], QStringLiteral("Form of address"));
+
+    const std::pair<QWidget*, const char*> buttons[] = {
+        {Command1, "First Record"}, {Command2, "Previous Record"}, {Command3, "Next Record"},
+        {Command4, "Last Record"},  {Command11, "Total Records"},
+    };
+    for (const auto& [button, name] : buttons) button->setAccessibleName(QLatin1String(name));
 }
 
 }  // namespace records

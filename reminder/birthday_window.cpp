@@ -7,6 +7,7 @@
 #include "common/messages/database_messages.h"
 #include "common/modes/modes.h"
 #include "common/settings/install_settings.h"
+#include "common/toolkit/accessibility.h"
 #include "common/toolkit/clock_text.h"
 #include "common/toolkit/events.h"
 #include "common/toolkit/shell.h"
@@ -102,7 +103,7 @@ void BirthdayWindow::makeList() {
     // Filled in the rule's order: a list that sorted itself would follow the locale instead.
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setAccessibleName(QStringLiteral("List of Persons Celebrating Their Birthday Today"));
+    toolkit::nameByCaption(List1, Label1);
     List1->setFont(verdana(9));
     toolkit::setBackColor(List1, kListBack);
     toolkit::setForeColor(List1, kListText);

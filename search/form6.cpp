@@ -4,6 +4,7 @@
 #include "common/data/recordset.h"
 #include "common/modes/modes.h"
 #include "common/settings/install_settings.h"
+#include "common/toolkit/accessibility.h"
 #include "common/toolkit/box_events.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
@@ -44,10 +45,10 @@ QLabel* makeCaption(QWidget* parent, const QString& name, const QString& caption
 }
 
 template <typename Box>
-Box* makeDetailBox(QWidget* parent, const char* name, const QString& caption) {
+Box* makeDetailBox(QWidget* parent, const char* name, QLabel* caption) {
     auto* box = new Box(parent);
     box->setObjectName(QLatin1String(name));
-    box->setAccessibleName(caption);
+    toolkit::nameByCaption(box, caption);
     box->setReadOnly(true);  // locked
     box->setFont(verdana(8.25));
     toolkit::setBackColor(box, 0xFFFFFF);
@@ -98,7 +99,7 @@ void form6::makeEntryRow() {
     place(Label4[9], 360, 240, 2115, 210);
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(Label4[9]->text());
+    toolkit::nameByCaption(Text1, Label4[9]);
     Text1->setMaxLength(kDesignedNumberLength);
     Text1->setFont(verdana(9));
     place(Text1, 2640, 240, 855, 315);
@@ -167,12 +168,12 @@ void form6::makeDetailBoxes() {
         {&Text10, "Text10", 7, 3000, 2535},
     };
     for (const Box& b : boxes) {
-        *b.box = makeDetailBox<QLineEdit>(Frame1, b.name, Label4[b.caption]->text());
+        *b.box = makeDetailBox<QLineEdit>(Frame1, b.name, Label4[b.caption]);
         place(*b.box, 1200, b.top, b.width, 285);
     }
-    Text8 = makeDetailBox<toolkit::MultiLineBox>(this, "Text8", Label4[5]->text());
+    Text8 = makeDetailBox<toolkit::MultiLineBox>(this, "Text8", Label4[5]);
     place(Text8, 4560, 3120, 2535, 525);
-    Text2 = makeDetailBox<toolkit::MultiLineBox>(this, "Text2", Label4[8]->text());
+    Text2 = makeDetailBox<toolkit::MultiLineBox>(this, "Text2", Label4[8]);
     place(Text2, 4560, 4440, 2535, 525);
     for (toolkit::MultiLineBox* box : {Text8, Text2}) {
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
