@@ -11,21 +11,28 @@ cmake --install "$BUILD" --prefix "$prefix" >/dev/null || fail "cmake --install"
 export XDG_DATA_HOME="$work/data home"
 user="$XDG_DATA_HOME/quillory"
 
-# Starts the installed Quillory, answers the empty table's message and ends it with Ctrl+X.
-start_and_end() {
-    "$prefix/bin/Quillory" &
-    local pid=$! box window
-    box=$(wait_window "Records !") || true
-    [ -n "$box" ] || fail "no \"No Records To List !\" message ($1)"
-    xdotool windowfocus --sync "$box" key Return
-    window=$(wait_window "Public Quillory !") || true
-    [ -n "$window" ] || fail "no records window ($1)"
-    xdotool windowfocus --sync "$window" key ctrl+x
+# Gives the key $2 to the window titled $1, which must come.
+press() {
+    local window
+    window=$(wait_window "$1") || true
+    [ -n "$window" ] || fail "no window \"$1\""
+    xdotool windowfocus --sync "$window" key "$2"
+}
+
+# Runs the installed program $1, pressing each "title key" pair given in turn; sets $code.
+run_pressing() {
+    "$prefix/bin/$1" &
+    local pid=$!
+    shift
+    while [ $# -gt 1 ]; do
+        press "$1" "$2"
+        shift 2
+    done
     wait_exit "$pid"
 }
 
 step "the first start lays out the user's folder"
-start_and_end "first start"
+run_pressing Quillory "Records !" Return "Public Quillory !" ctrl+x
 [ "$(stat -c %a "$user")" = 700 ] || fail "folder mode $(stat -c %a "$user")"
 for file in address.mdb quillory.conf; do
     [ "$(stat -c %a "$user/$file")" = 600 ] || fail "$file mode $(stat -c %a "$user/$file" 2>&1)"
@@ -34,33 +41,17 @@ grep -qF "$user/address.mdb" "$HOME/.config/quillory/registry.reg" || fail "the 
 
 step "reminder of the installed copy finds the user's table"
 "$TOOLS/seed-contacts" "$user/address.mdb" reminder 1 1 "$(date -d '2 days ago' +1980-%m-%d)"
-"$prefix/bin/reminder" &
-pid=$!
-box=$(wait_window "No Record !") || true
-[ -n "$box" ] || fail "reminder did not find the table (no \"No Record !\")"
-xdotool windowfocus --sync "$box" key Return
-wait_exit "$pid"
+run_pressing reminder "No Record !" Return  # the table was found, and nobody's birthday is today
 [ "$code" = 0 ] || fail "reminder ended with $code"
 
 step "a later start keeps the user's database"
-before=$(md5sum < "$user/address.mdb")
-"$prefix/bin/Quillory" &
-pid=$!
-window=$(wait_window "Public Quillory !") || true
-[ -n "$window" ] || fail "no records window at the second start"
-xdotool windowfocus --sync "$window" key ctrl+x
-wait_exit "$pid"
+run_pressing Quillory "Public Quillory !" ctrl+x
 "$TOOLS/dump-contacts" "$user/address.mdb" reminder | grep -q "^1|" || fail "the contact is gone"
 
 step "a user folder that cannot be made gives the file message and ends"
 export XDG_DATA_HOME="$work/blocked"
 : > "$XDG_DATA_HOME"
-"$prefix/bin/Quillory" &
-pid=$!
-box=$(wait_window "Error !") || true
-[ -n "$box" ] || fail "no file message"
-xdotool windowfocus --sync "$box" key Return
-wait_exit "$pid"
+run_pressing Quillory "Error !" Return
 [ "$code" = 1 ] || fail "Quillory ended with $code"
 [ -f "$XDG_DATA_HOME" ] || fail "the file in the way was replaced"
 echo "installed copy: all checks passed"
