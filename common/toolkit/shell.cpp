@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -81,6 +82,13 @@ private:
 
 // Runs the dialog modally and gives back the activation, as a message box does; the
 // picked file, or empty.
+// "vCard 4.0 (*.vcf)" gives "vcf"; a filter of every file gives none.
+QString suffixOfFilter(const QString& filter) {
+    static const QRegularExpression firstPattern(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch found = firstPattern.match(filter);
+    return found.hasMatch() ? found.captured(1) : QString();
+}
+
 QString pickedFile(QFileDialog& dialog, QString* chosenFilter) {
     dialog.setWindowModality(Qt::ApplicationModal);
     const QPointer<QWidget> before = QApplication::activeWindow();
@@ -132,6 +140,11 @@ QString DesktopShell::saveFileName(QWidget* parent, const QString& title, const 
     QFileDialog dialog(parent, title, QString(), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The chosen kind's extension goes on a bare name before the dialog asks about
+    // replacing a file, so that the file it asks about is the one written.
+    const auto useSuffixOf = [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOfFilter(filter)); };
+    useSuffixOf(dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, useSuffixOf);
     return pickedFile(dialog, chosenFilter);
 }
 
