@@ -11,7 +11,7 @@
 namespace data {
 namespace {
 
-// Rows read per statement run. A jump to either end reads a few, so that opening and
+// Row ids read per statement run. A jump to either end reads a few, so that opening and
 // browsing are instant; a walk on from there reads many, so that it costs about one scan.
 constexpr int kEndChunkSize = 32;
 constexpr int kChunkSize = 512;
@@ -70,14 +70,14 @@ void Recordset::open(std::string_view query, const Connection& connection, int, 
     quotedColumns_ = quotedColumnsOf(*db, table_);
 
     const std::string from = " FROM " + quotedName(table_);
-    const std::string select = "SELECT rowid," + joined(quotedColumns_, ",") + from;
+    const std::string ids = "SELECT rowid" + from;
     const std::string endLimit = " LIMIT " + std::to_string(kEndChunkSize);
     const std::string limit = " LIMIT " + std::to_string(kChunkSize);
-    sql_.first = select + " ORDER BY rowid" + endLimit;
-    sql_.last = select + " ORDER BY rowid DESC" + endLimit;
-    sql_.after = select + " WHERE rowid>?1 ORDER BY rowid" + limit;
-    sql_.before = select + " WHERE rowid<?1 ORDER BY rowid DESC" + limit;
-    sql_.row = select + " WHERE rowid=?1";
+    sql_.first = ids + " ORDER BY rowid" + endLimit;
+    sql_.last = ids + " ORDER BY rowid DESC" + endLimit;
+    sql_.after = ids + " WHERE rowid>?1 ORDER BY rowid" + limit;
+    sql_.before = ids + " WHERE rowid<?1 ORDER BY rowid DESC" + limit;
+    sql_.row = "SELECT " + joined(quotedColumns_, ",") + from + " WHERE rowid=?1";
     sql_.remove = "DELETE" + from + " WHERE rowid=?1";
 
     db_ = std::move(db);
@@ -85,7 +85,7 @@ void Recordset::open(std::string_view query, const Connection& connection, int, 
         if (readChunk(sql_.first, std::nullopt, false)) {
             land(0);
         } else {
-            position_ = Position::Empty;
+            leaveRows(Position::Empty);
         }
     } catch (...) {
         close();
@@ -98,7 +98,7 @@ void Recordset::close() {
     table_.clear();
     quotedColumns_.clear();
     sql_ = {};
-    position_ = Position::Empty;
+    leaveRows(Position::Empty);
     chunk_.clear();
     removed_ = false;
     endEdit();  // a pending add or edit is dropped, never stored on the way out
@@ -108,7 +108,7 @@ void Recordset::moveFirst() {
     requireOpen();
     storePending();
     if (!readChunk(sql_.first, std::nullopt, false)) {
-        position_ = Position::Empty;
+        leaveRows(Position::Empty);
         noCurrentRow();
     }
     land(0);
@@ -118,7 +118,7 @@ void Recordset::moveLast() {
     requireOpen();
     storePending();
     if (!readChunk(sql_.last, std::nullopt, true)) {
-        position_ = Position::Empty;
+        leaveRows(Position::Empty);
         noCurrentRow();
     }
     land(chunk_.size() - 1);
@@ -132,7 +132,7 @@ void Recordset::moveNext() {
     } else if (readChunk(sql_.first, std::nullopt, false)) {  // from BOF
         land(0);
     } else {
-        position_ = Position::Empty;
+        leaveRows(Position::Empty);
     }
 }
 
@@ -144,7 +144,7 @@ void Recordset::movePrevious() {
     } else if (readChunk(sql_.last, std::nullopt, true)) {  // from EOF
         land(chunk_.size() - 1);
     } else {
-        position_ = Position::Empty;
+        leaveRows(Position::Empty);
     }
 }
 
@@ -157,7 +157,7 @@ void Recordset::stepForward() {
     } else if (readChunk(sql_.after, rowid_, false)) {
         land(0);
     } else {
-        position_ = Position::Eof;
+        leaveRows(Position::Eof);
     }
 }
 
@@ -167,7 +167,7 @@ void Recordset::stepBack() {
     } else if (readChunk(sql_.before, rowid_, true)) {
         land(chunk_.size() - 1);
     } else {
-        position_ = Position::Bof;
+        leaveRows(Position::Bof);
     }
 }
 
@@ -192,7 +192,7 @@ Value Recordset::field(int index) const {
     if (edit_ == Edit::Adding) return pending_[index];
     requireRow();
     if (edit_ == Edit::Editing && touched_[index]) return pending_[index];
-    return chunk_[chunkIndex_].columns[index];
+    return currentColumns()[index];
 }
 
 void Recordset::setField(int index, Value value) {
@@ -268,42 +268,65 @@ void Recordset::storePending() {
     if (edit_ != Edit::None) update();
 }
 
-std::vector<Recordset::Row> Recordset::readRows(const std::string& sql, std::optional<std::int64_t> from) const {
+std::vector<std::int64_t> Recordset::readIds(const std::string& sql, std::optional<std::int64_t> from) const {
     Statement read(*db_, sql);
     if (from) read.bind(1, *from);
-    std::vector<Row> rows;
-    const int count = static_cast<int>(quotedColumns_.size());
-    while (read.step()) {
-        Row& row = rows.emplace_back(Row{read.integer(0), {}});
-        row.columns.reserve(quotedColumns_.size());
-        for (int column = 1; column <= count; ++column) row.columns.push_back(read.value(column));
-    }
-    return rows;
+    std::vector<std::int64_t> ids;
+    while (read.step()) ids.push_back(read.integer(0));
+    return ids;
 }
 
 std::optional<Recordset::Row> Recordset::readRow(std::int64_t id) const {
-    std::vector<Row> rows = readRows(sql_.row, id);
-    if (rows.empty()) return std::nullopt;
-    return std::move(rows.front());
+    Statement read(*db_, sql_.row);
+    read.bind(1, id);
+    if (!read.step()) return std::nullopt;
+    Row row{id, {}};
+    const int count = static_cast<int>(quotedColumns_.size());
+    row.columns.reserve(quotedColumns_.size());
+    for (int column = 0; column < count; ++column) row.columns.push_back(read.value(column));
+    return row;
+}
+
+// The row as it is now, not as it was at the move: another connection may have changed or
+// removed it since.
+const Recordset::Columns& Recordset::currentColumns() const {
+    if (!columns_) {
+        std::optional<Row> row = readRow(rowid_);
+        if (!row) {
+            forgetCurrentRow();
+            throw Error(kNoCurrentRow, "the row is no longer in the table");
+        }
+        columns_ = std::move(row->columns);
+    }
+    return *columns_;
 }
 
 bool Recordset::readChunk(const std::string& sql, std::optional<std::int64_t> from, bool descending) {
-    std::vector<Row> rows = readRows(sql, from);
-    if (descending) std::reverse(rows.begin(), rows.end());
-    chunk_ = std::move(rows);
+    std::vector<std::int64_t> ids = readIds(sql, from);
+    if (descending) std::reverse(ids.begin(), ids.end());
+    chunk_ = std::move(ids);
     return !chunk_.empty();
 }
 
-void Recordset::forgetCurrentRow() {
+// Once only: a row found gone at a field read may still have an edit that a move stores.
+void Recordset::forgetCurrentRow() const {
+    if (removed_) return;
     chunk_.erase(chunk_.begin() + static_cast<std::ptrdiff_t>(chunkIndex_));
+    columns_.reset();
     removed_ = true;
 }
 
 void Recordset::land(std::size_t chunkIndex) {
     position_ = Position::Row;
     chunkIndex_ = chunkIndex;
-    rowid_ = chunk_[chunkIndex].id;
+    rowid_ = chunk_[chunkIndex];
     removed_ = false;
+    columns_.reset();
+}
+
+void Recordset::leaveRows(Position position) {
+    position_ = position;
+    columns_.reset();
 }
 
 // Stores the new row and makes it current. On failure everything stays as it was: the
@@ -321,8 +344,9 @@ void Recordset::insertPending() {
                                                   ") VALUES (" + joined(parameters, ",") + ")";
     std::optional<Row> stored = writePending(sql, std::nullopt);
     endEdit();
-    chunk_.assign(1, std::move(*stored));  // the next move reads on from the new row, either way
+    chunk_.assign(1, stored->id);  // the next move reads on from the new row, either way
     land(0);
+    columns_ = std::move(stored->columns);
 }
 
 // Writes the changed columns. On failure the changes stay pending.
@@ -343,7 +367,7 @@ void Recordset::updatePending() {
         forgetCurrentRow();
         noCurrentRow();
     }
-    chunk_[chunkIndex_] = std::move(*stored);
+    columns_ = std::move(stored->columns);
 }
 
 // One transaction: the touched columns, then the row read back before the commit, so that

@@ -2,16 +2,21 @@
 // A scrollable, updatable cursor over one whole table, in stored (rowid) order.
 //
 // The only query is "Select * from <table>"; the table name is checked against the file's
-// tables and quoted, never pasted. The cursor never holds the table: it reads a chunk of
-// rows at a time (ids with their columns) through a statement that is reset before each
-// call returns. Opening is instant on any size of table, and a walk with moveNext costs
-// about one scan. Rows stored through other connections are seen at the next chunk read:
-// moveFirst, moveLast, or a move past the rows already read.
+// tables and quoted, never pasted. The cursor never holds the table: the moves read chunks
+// of row ids only, and a row's columns are read (one read by its id) when a field of it is
+// first read, then kept until the cursor moves off it. So a walk that reads no field costs
+// about a scan of the ids, and memory follows the rows shown, not the rows walked. Every
+// read runs a statement that is reset before the call returns. Opening is instant on any
+// size of table. Rows stored through other connections are seen at the next chunk read:
+// moveFirst, moveLast, or a move past the ids already read. A row that another connection
+// changes after the cursor moved onto it, but before its first field read, shows the new
+// values; one it removes by then is a removed row (below).
 //
 // Positions: BOF (before the first row), a row, EOF (after the last row). An empty table
 // opens with both BOF and EOF true. Reading or writing a column without a current row,
 // moveFirst/moveLast on an empty table, moveNext at EOF and movePrevious at BOF fail
-// with kNoCurrentRow.
+// with kNoCurrentRow. A removed row (by remove, or found gone) keeps the position: reading or
+// writing it fails with kNoCurrentRow, and the moves go on from where it was.
 
 #include "common/data/value.h"
 
@@ -72,21 +77,25 @@ private:
     struct Statements {
         std::string first, last, after, before, row, remove;
     };
+    using Columns = std::vector<Value>;
     struct Row {
         std::int64_t id = 0;
-        std::vector<Value> columns;
+        Columns columns;
     };
 
     void requireOpen() const;
     void requireIndex(int index) const;
     void requireRow() const;  // on a row that is there: not BOF, EOF or removed
     void storePending();      // a move stores a pending add or edit first
-    std::vector<Row> readRows(const std::string& sql, std::optional<std::int64_t> from) const;
+    std::vector<std::int64_t> readIds(const std::string& sql, std::optional<std::int64_t> from) const;
     std::optional<Row> readRow(std::int64_t id) const;
+    // Read at the row's first field read; a row gone by then is forgotten: kNoCurrentRow.
+    const Columns& currentColumns() const;
     // Replaces the chunk only when the read succeeds: a failed move leaves the cursor as it was.
     bool readChunk(const std::string& sql, std::optional<std::int64_t> from, bool descending);
-    void forgetCurrentRow();  // the current row is gone: the position stays on it
+    void forgetCurrentRow() const;  // the current row is gone: the position stays on it
     void land(std::size_t chunkIndex);
+    void leaveRows(Position position);  // to BOF, EOF or empty
     void stepForward();
     void stepBack();
     void insertPending();
@@ -101,15 +110,17 @@ private:
     Statements sql_;
 
     Position position_ = Position::Empty;
-    std::int64_t rowid_ = 0;              // the current row, when position_ is Row
-    std::vector<Row> chunk_;              // rows read around the current row, ascending ids
-    std::size_t chunkIndex_ = 0;          // rowid_ == chunk_[chunkIndex_].id; once removed, the
-                                          // index of the next row (the removed one is erased)
-    bool removed_ = false;                // the current row is gone: removed, or found missing
+    std::int64_t rowid_ = 0;      // the current row, when position_ is Row
+    std::size_t chunkIndex_ = 0;  // rowid_ == chunk_[chunkIndex_]; once removed, the index of
+                                  // the next id (the removed one is erased)
+    // What a field read learns of the current row: its columns, or that it is gone.
+    mutable std::vector<std::int64_t> chunk_;  // ids read around the current row, ascending
+    mutable bool removed_ = false;             // the current row is gone: removed, or found missing
+    mutable std::optional<Columns> columns_;   // the current row's, once a field of it was read
 
     // An add leaves the position alone: cancelUpdate then simply returns to it.
     Edit edit_ = Edit::None;
-    std::vector<Value> pending_;          // columns of the new or edited row
+    Columns pending_;                     // columns of the new or edited row
     std::vector<bool> touched_;           // columns written since the edit began
 };
 

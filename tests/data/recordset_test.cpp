@@ -315,6 +315,120 @@ TEST_F(RecordsetTest, RecordNumbersReadBackAsTheSameNumber) {
     }
 }
 
+// --- Columns read when first asked ---------------------------------------------------------
+
+// The moves read ids only: the columns must still be those of the row landed on.
+TEST(RecordsetFirstReadTest, AWalkThatReadsNoFieldThenReadsTheLastRowsFields) {
+    const struct {
+        const char* name;
+        std::function<void(Recordset&)> walk;
+    } cases[] = {
+        {"to the end and back one", [](Recordset& rs) { while (!rs.eof()) rs.moveNext(); rs.movePrevious(); }},
+        {"onto the last row", [](Recordset& rs) { for (int i = 0; i < kEndChunk + kChunk + 5; ++i) rs.moveNext(); }},
+        {"to the start, then last", [](Recordset& rs) { while (!rs.bof()) rs.movePrevious(); rs.moveLast(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cursor t;
+        t.folder.seed(1, kEndChunk + kChunk + 5);
+        t.folder.exec("INSERT INTO reminder VALUES (9000, 'C1', '1990-05-07', 'C3', 'C4', 'C5', 'C6', 'C7', 'C8',"
+                      " 'C9', 'C10', 'C11', 'C12')");
+        t.openOn();
+        c.walk(t.rs);
+        EXPECT_EQ(t.rs.field(0).text(), "9000");
+        EXPECT_EQ(t.rs.field(1).text(), "C1");
+        EXPECT_EQ(t.rs.field(2).date(), (Date{1990, 5, 7}));
+        for (int i = 3; i < kColumns; ++i) EXPECT_EQ(t.rs.field(i).text(), "C" + std::to_string(i)) << i;
+        t.rs.movePrevious();
+        EXPECT_EQ(where(t.rs), std::to_string(kEndChunk + kChunk + 5));
+    }
+}
+
+// A row's columns are read at its first field read and kept until the cursor moves off it.
+TEST(RecordsetFirstReadTest, ARowChangedElsewhereBeforeItsFirstReadShowsTheNewValues) {
+    const struct {
+        const char* name;
+        int forward;  // moves from the first row
+    } cases[] = {
+        {"the row opened on", 0},
+        {"a row moved onto", 1},
+        {"a row past a chunk read", kEndChunk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cursor t;
+        t.folder.seed(1, kEndChunk + 5);
+        t.openOn();
+        for (int i = 0; i < c.forward; ++i) t.rs.moveNext();
+        const std::string recNo = std::to_string(c.forward + 1);
+        ASSERT_EQ(t.folder.exec("UPDATE reminder SET Name = 'CHANGED' WHERE RecNo = " + recNo), SQLITE_OK);
+        EXPECT_EQ(t.rs.field(1).text(), "CHANGED");
+
+        ASSERT_EQ(t.folder.exec("UPDATE reminder SET Name = 'LATER' WHERE RecNo = " + recNo), SQLITE_OK);
+        EXPECT_EQ(t.rs.field(1).text(), "CHANGED");
+        t.rs.moveNext();
+        t.rs.movePrevious();
+        EXPECT_EQ(t.rs.field(1).text(), "LATER");
+    }
+}
+
+// Found gone at the first field read, the row is what remove leaves: the position stays on
+// it, it can be neither read, written nor deleted, and the moves go on from where it was.
+TEST(RecordsetFirstReadTest, ARowRemovedElsewhereBeforeItsFirstReadIsARemovedRow) {
+    const struct {
+        const char* name;
+        int rows;
+        int at;  // index in stored order
+        Move then;
+        std::string landsOn;
+    } cases[] = {
+        {"first row, previous", 3, 0, Move::Previous, "BOF"},
+        {"middle row, next", 3, 1, Move::Next, "3"},
+        {"middle row, previous", 3, 1, Move::Previous, "1"},
+        {"last row, next", 3, 2, Move::Next, "EOF"},
+        {"end of the end chunk, next", kEndChunk + 5, kEndChunk - 1, Move::Next, std::to_string(kEndChunk + 1)},
+        {"start of a chunk, previous", kEndChunk + 5, kEndChunk, Move::Previous, std::to_string(kEndChunk)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cursor t;
+        t.folder.seed(1, c.rows);
+        t.openOn();
+        for (int i = 0; i < c.at; ++i) t.rs.moveNext();
+        const std::string removed = std::to_string(c.at + 1);
+        ASSERT_EQ(t.folder.exec("DELETE FROM reminder WHERE RecNo = " + removed), SQLITE_OK);
+
+        EXPECT_EQ(failureOf([&] { t.rs.field(1); }), data::kNoCurrentRow);
+        EXPECT_FALSE(t.rs.bof());
+        EXPECT_FALSE(t.rs.eof());
+        EXPECT_EQ(failureOf([&] { t.rs.field(0); }), data::kNoCurrentRow);
+        EXPECT_EQ(failureOf([&] { t.rs.setField(1, "X"); }), data::kNoCurrentRow);
+        EXPECT_EQ(failureOf([&] { t.rs.remove(); }), data::kNoCurrentRow);
+
+        apply(t.rs, c.then);
+        EXPECT_EQ(where(t.rs), c.landsOn);
+        EXPECT_EQ(storedRecNos(t.folder).size(), static_cast<std::size_t>(c.rows - 1));
+    }
+}
+
+// An edit begun before the row was read, on a row removed elsewhere: the move that stores it
+// finds no row, drops the edit, and the next move goes on from where the row was.
+TEST_F(RecordsetTest, AnEditOfARowRemovedElsewhereBeforeItsFirstReadIsDropped) {
+    folder.seed(1, 5);
+    openOn();
+    rs.moveNext();
+    rs.setField(1, "EDITED");
+    ASSERT_EQ(folder.exec("DELETE FROM reminder WHERE RecNo = 2"), SQLITE_OK);
+    EXPECT_EQ(rs.field(1).text(), "EDITED");  // what is pending needs no read
+    EXPECT_EQ(failureOf([&] { rs.field(0); }), data::kNoCurrentRow);
+    EXPECT_EQ(failureOf([&] { rs.moveNext(); }), data::kNoCurrentRow);
+    rs.moveNext();
+    EXPECT_EQ(where(rs), "3");
+    rs.movePrevious();
+    EXPECT_EQ(where(rs), "1");
+    EXPECT_EQ(folder.contents(), (std::vector<std::string>{"1|N1", "3|N3", "4|N4", "5|N5"}));
+}
+
 // --- Adding and cancelling ----------------------------------------------------------------
 
 TEST(RecordsetAddTest, AStoredNewRowStaysCurrentAndIsTheLastRow) {
