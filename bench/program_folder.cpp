@@ -1,0 +1,81 @@
+#include "bench/program_folder.h"
+
+#include "common/data/connection.h"
+#include "common/data/contact_table.h"
+#include "common/exchange/exchange.h"
+#include "common/registry/registry.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCompleteMark = "generated";  // written last: a killed run makes it again
+constexpr const char* kSeed = "20261222";
+
+void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+std::string quoted(const fs::path& path) { return std::string("'").append(path.string()).append("'"); }
+
+}  // namespace
+
+const ProgramFolder& ProgramFolder::of(long rows) {
+    static std::map<long, std::unique_ptr<ProgramFolder>> folders;
+    std::unique_ptr<ProgramFolder>& folder = folders[rows];
+    if (!folder) folder.reset(new ProgramFolder(rows));
+    return *folder;
+}
+
+ProgramFolder::ProgramFolder(long rows)
+    : rows_(rows), folder_(fs::path(QUILLORY_BENCH_DATA) / std::to_string(rows)) {
+    if (!fs::exists(folder_ / kCompleteMark)) make();
+    settings_ = settings::InstallSettings::load(folder_);
+}
+
+void ProgramFolder::make() const {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const fs::path bin(QUILLORY_BENCH_BIN);
+    run(quoted(bin / "quillory-db") + " create " + quoted(folder_) + " > /dev/null");
+    run(quoted(bin / "generate-contacts") + " " + quoted(database()) + " reminder " + std::to_string(rows_) + " " +
+        kSeed);
+    registerDataSources();
+    std::ofstream(folder_ / kCompleteMark) << rows_ << "\n";
+}
+
+void ProgramFolder::registerDataSources() const {
+    const registry::Registry store(folder_ / "config" / "quillory" / "registry.reg");
+    for (const char* source : {"reminder", "personal"}) {
+        const registry::Key key = store.createKey(std::string("SOFTWARE\\ODBC\\ODBC.INI\\") + source);
+        key.setValue("DBQ", registry::Value::text(database().string()));
+        key.setValue("Driver", registry::Value::text("/usr/lib/odbcjt32.dll"));
+    }
+}
+
+void ProgramFolder::select() const { ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1); }
+
+const fs::path& ProgramFolder::cards() const {
+    if (!cards_.empty()) return cards_;
+    const fs::path file = folder_ / "contacts.vcf";
+    if (!fs::exists(file)) {
+        data::Connection connection;
+        connection.openFile(database(), settings_.databasePassword());
+        data::ContactTable table(connection, "reminder");
+        exchange::Options options;
+        options.currentYear = 2026;
+        exchange::exportFile(table, file, exchange::Format::VCard, options);
+    }
+    cards_ = file;
+    return cards_;
+}
+
+}  // namespace bench

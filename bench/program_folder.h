@@ -1,0 +1,38 @@
+#pragma once
+// A program folder per table size, made once with the delivery tool and generate-contacts
+// and kept under the build folder for later runs: address.mdb with N contacts in the
+// public table, quillory.conf, and a registry of its own that names the file as both data
+// sources.
+
+#include "common/settings/install_settings.h"
+
+#include <filesystem>
+
+namespace bench {
+
+class ProgramFolder {
+public:
+    // The folder of `rows` contacts, made on first use.
+    static const ProgramFolder& of(long rows);
+
+    long rows() const { return rows_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path database() const { return folder_ / settings::kDatabaseFileName; }
+    const settings::InstallSettings& settings() const { return settings_; }
+    // A vCard file of every contact of the public table, made on first use.
+    const std::filesystem::path& cards() const;
+    // Points the programs' registry lookups (XDG_CONFIG_HOME) at this folder's registry.
+    void select() const;
+
+private:
+    explicit ProgramFolder(long rows);
+    void make() const;
+    void registerDataSources() const;
+
+    long rows_;
+    std::filesystem::path folder_;
+    settings::InstallSettings settings_;
+    mutable std::filesystem::path cards_;
+};
+
+}  // namespace bench

@@ -1,0 +1,465 @@
+// Quillory's own operations on tables of 1,000, 100,000 and 1,000,000 contacts, each beside
+// the same work done by a bare sqlite3_prepare/sqlite3_step loop over the same file. The
+// windows are built headless over a quiet desktop; their controls are driven as a user
+// would, or their steps called by name where no control starts them alone.
+
+#include "bench/bare_sqlite.h"
+#include "bench/bench_shell.h"
+#include "bench/program_folder.h"
+#include "bench/ratio_report.h"
+#include "common/birthdays/birthdays.h"
+#include "common/data/connection.h"
+#include "common/data/contact_table.h"
+#include "common/data/recordset.h"
+#include "common/exchange/exchange.h"
+#include "common/modes/modes.h"
+#include "records/form1.h"
+#include "reminder/form1.h"
+#include "reminder_window/form3.h"
+#include "search/form6.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using bench::BareStatement;
+using bench::ProgramFolder;
+
+constexpr int kYear = 2026;
+constexpr birthdays::Day kToday{12, 22};  // the quiet desktop's today
+
+// One records window per size, loaded once as the start-up shows it; closed before the
+// application goes.
+std::map<long, std::unique_ptr<records::form1>>& windows() {
+    static std::map<long, std::unique_ptr<records::form1>> open;
+    return open;
+}
+
+records::form1& recordsWindow(const ProgramFolder& folder) {
+    std::unique_ptr<records::form1>& window = windows()[folder.rows()];
+    if (!window) {
+        folder.select();
+        window = std::make_unique<records::form1>(folder.settings());
+        window->showWindow();
+    }
+    return *window;
+}
+
+data::Connection connect(const ProgramFolder& folder) {
+    data::Connection connection;
+    connection.openFile(folder.database(), folder.settings().databasePassword());
+    return connection;
+}
+
+void checkRows(benchmark::State& state, std::int64_t seen, long expected) {
+    if (seen != expected) state.SkipWithError("the walk did not see every row");
+}
+
+// ---- (a) Load: cursor open, first row shown, record count
+
+void loadWindow(benchmark::State& state, const ProgramFolder& folder) {
+    records::form1& window = recordsWindow(folder);
+    for (auto _ : state) window.Load();
+    if (window.Label15->text().toLong() != folder.rows()) state.SkipWithError("wrong record count");
+}
+
+void bareRowIdScan(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement first = bench::prepareBare(db.get(), "SELECT * FROM reminder ORDER BY rowid LIMIT 1");
+    const BareStatement ids = bench::prepareBare(db.get(), "SELECT rowid FROM reminder");
+    for (auto _ : state) {
+        sqlite3_step(first.get());
+        benchmark::DoNotOptimize(bench::copyRow(first.get()));
+        sqlite3_reset(first.get());
+        std::int64_t rows = 0;
+        while (sqlite3_step(ids.get()) == SQLITE_ROW) ++rows;
+        sqlite3_reset(ids.get());
+        checkRows(state, rows, folder.rows());
+    }
+}
+
+// ---- (b) the moves and the display at the first, middle and last row
+
+enum class Where { First, Middle, Last };
+
+void standAt(records::form1& window, Where where, long rows) {
+    data::Recordset& rs = window.recordset();
+    if (where == Where::Last) {
+        rs.moveLast();
+    } else {
+        rs.moveFirst();
+        if (where == Where::Middle) for (long i = 1; i < rows / 2; ++i) rs.moveNext();
+    }
+    window.movefields();
+}
+
+std::int64_t rowIdAt(Where where, long rows) {
+    return where == Where::First ? 1 : where == Where::Middle ? rows / 2 : rows;
+}
+
+void moveFirstOrLast(benchmark::State& state, const ProgramFolder& folder, bool last) {
+    records::form1& window = recordsWindow(folder);
+    QPushButton* button = last ? window.Command4 : window.Command1;
+    for (auto _ : state) button->click();
+}
+
+void bareFirstOrLast(benchmark::State& state, const ProgramFolder& folder, bool last) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement row = bench::prepareBare(
+        db.get(), std::string("SELECT * FROM reminder ORDER BY rowid ") + (last ? "DESC" : "") + " LIMIT 1");
+    for (auto _ : state) {
+        sqlite3_step(row.get());
+        benchmark::DoNotOptimize(bench::copyRow(row.get()));
+        sqlite3_reset(row.get());
+    }
+}
+
+// Next then Previous (Previous then Next at the last row): back where it started.
+void nextAndPrevious(benchmark::State& state, const ProgramFolder& folder, Where where) {
+    records::form1& window = recordsWindow(folder);
+    standAt(window, where, folder.rows());
+    QPushButton* there = where == Where::Last ? window.Command2 : window.Command3;
+    QPushButton* back = where == Where::Last ? window.Command3 : window.Command2;
+    for (auto _ : state) {
+        there->click();
+        back->click();
+    }
+}
+
+void bareNextAndPrevious(benchmark::State& state, const ProgramFolder& folder, Where where) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement after =
+        bench::prepareBare(db.get(), "SELECT * FROM reminder WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
+    const BareStatement before =
+        bench::prepareBare(db.get(), "SELECT * FROM reminder WHERE rowid < ?1 ORDER BY rowid DESC LIMIT 1");
+    const std::int64_t id = rowIdAt(where, folder.rows());
+    sqlite3_stmt* there = where == Where::Last ? before.get() : after.get();
+    sqlite3_stmt* back = where == Where::Last ? after.get() : before.get();
+    const std::int64_t next = where == Where::Last ? id - 1 : id + 1;
+    for (auto _ : state) {
+        for (auto [statement, from] : {std::pair{there, id}, std::pair{back, next}}) {
+            sqlite3_bind_int64(statement, 1, from);
+            sqlite3_step(statement);
+            benchmark::DoNotOptimize(bench::copyRow(statement));
+            sqlite3_reset(statement);
+        }
+    }
+}
+
+void display(benchmark::State& state, const ProgramFolder& folder, Where where) {
+    records::form1& window = recordsWindow(folder);
+    standAt(window, where, folder.rows());
+    for (auto _ : state) window.movefields();
+}
+
+void bareDisplay(benchmark::State& state, const ProgramFolder& folder, Where where) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement row = bench::prepareBare(db.get(), "SELECT * FROM reminder WHERE rowid = ?1");
+    sqlite3_bind_int64(row.get(), 1, rowIdAt(where, folder.rows()));
+    for (auto _ : state) {
+        sqlite3_step(row.get());
+        benchmark::DoNotOptimize(bench::copyRow(row.get()));
+        sqlite3_reset(row.get());
+    }
+}
+
+// ---- (c) today's birthdays
+
+void reminderProgram(benchmark::State& state, const ProgramFolder& folder) {
+    folder.select();
+    for (auto _ : state) {
+        reminder::Form1 window(folder.settings());
+        benchmark::DoNotOptimize(window.Load());
+    }
+}
+
+void reminderWindow(benchmark::State& state, const ProgramFolder& folder) {
+    const records::form1& records = recordsWindow(folder);
+    folder.select();
+    for (auto _ : state) {
+        reminder_window::Form3 window(records, folder.settings());
+        benchmark::DoNotOptimize(window.Load());
+    }
+}
+
+void birthdayScan(benchmark::State& state, const ProgramFolder& folder) {
+    const data::Connection connection = connect(folder);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        data::Recordset rows;
+        rows.open(modes::selectAllFrom("reminder"), connection);
+        std::vector<std::string> entries;
+        birthdays::scan(rows, kToday, entries);
+        found = entries.size();
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
+void bareBirthdayScan(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement scan = bench::prepareBare(db.get(), "SELECT RecNo, Name, DOB FROM reminder");
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<std::string> entries;
+        while (sqlite3_step(scan.get()) == SQLITE_ROW) {
+            const auto* dob = reinterpret_cast<const char*>(sqlite3_column_text(scan.get(), 2));
+            if (!dob || std::strlen(dob) < 10) continue;
+            if (std::atoi(dob + 5) != kToday.month || std::atoi(dob + 8) != kToday.day) continue;
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(scan.get(), 1));
+            entries.push_back(std::to_string(sqlite3_column_int64(scan.get(), 0)) + ".   " + (name ? name : ""));
+        }
+        sqlite3_reset(scan.get());
+        birthdays::sortEntries(entries);
+        found = entries.size();
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
+// ---- (d) search
+
+void searchFor(benchmark::State& state, const ProgramFolder& folder, const QString& what) {
+    const records::form1& records = recordsWindow(folder);
+    folder.select();
+    search::form6 window(records, folder.settings());
+    window.Load();
+    window.Text1->setText(what);
+    for (auto _ : state) window.Command1_Click();
+}
+
+void bareFullScan(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement scan = bench::prepareBare(db.get(), "SELECT * FROM reminder");
+    for (auto _ : state) checkRows(state, bench::scanAll(scan.get()), folder.rows());
+}
+
+// ---- (e) Add New + Update, Delete
+
+std::vector<data::Value> newContact(long recNo) {
+    return {data::Value(static_cast<std::int64_t>(recNo)), "NEW PERSON", "1990-06-15", "36", "MALE",
+            "020-555123", "9876501234", "1 NEW ROAD", "PUNE", "INDIA", "new.person@example.com",
+            "No Webpage", "Mr."};
+}
+
+void addOne(data::Recordset& rs, long recNo) {
+    rs.addNew();
+    const std::vector<data::Value> columns = newContact(recNo);
+    for (int i = 0; i < 13; ++i) rs.setField(i, columns[i]);
+    rs.update();
+}
+
+void removeRecNo(const ProgramFolder& folder, long recNo) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    bench::execBare(db.get(), "DELETE FROM reminder WHERE RecNo = " + std::to_string(recNo));
+}
+
+void addAndUpdate(benchmark::State& state, const ProgramFolder& folder) {
+    const data::Connection connection = connect(folder);
+    data::Recordset rs;
+    rs.open(modes::selectAllFrom("reminder"), connection);
+    const long recNo = folder.rows() + 1;
+    for (auto _ : state) {
+        addOne(rs, recNo);
+        state.PauseTiming();
+        removeRecNo(folder, recNo);
+        state.ResumeTiming();
+    }
+}
+
+void deleteOne(benchmark::State& state, const ProgramFolder& folder) {
+    const data::Connection connection = connect(folder);
+    data::Recordset rs;
+    rs.open(modes::selectAllFrom("reminder"), connection);
+    const long recNo = folder.rows() + 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        addOne(rs, recNo);
+        rs.moveLast();
+        state.ResumeTiming();
+        rs.remove();
+    }
+}
+
+void bareInsertOne(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement insert = bench::prepareBare(
+        db.get(), "INSERT INTO reminder VALUES (?1, 'NEW PERSON', '1990-06-15', '36', 'MALE', '020-555123',"
+                  " '9876501234', '1 NEW ROAD', 'PUNE', 'INDIA', 'new.person@example.com', 'No Webpage', 'Mr.')");
+    const long recNo = folder.rows() + 1;
+    for (auto _ : state) {
+        sqlite3_bind_int64(insert.get(), 1, recNo);
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db.get()));
+        sqlite3_reset(insert.get());
+        state.PauseTiming();
+        bench::execBare(db.get(), "DELETE FROM reminder WHERE RecNo = " + std::to_string(recNo));
+        state.ResumeTiming();
+    }
+}
+
+void bareDeleteOne(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const std::string recNo = std::to_string(folder.rows() + 1);
+    const BareStatement remove = bench::prepareBare(db.get(), "DELETE FROM reminder WHERE rowid = ?1");
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::execBare(db.get(), "INSERT INTO reminder (RecNo, Name) VALUES (" + recNo + ", 'NEW PERSON')");
+        const std::int64_t id = sqlite3_last_insert_rowid(db.get());
+        state.ResumeTiming();
+        sqlite3_bind_int64(remove.get(), 1, id);
+        sqlite3_step(remove.get());
+        sqlite3_reset(remove.get());
+    }
+}
+
+// ---- (f) import and export of every card
+
+void exportCards(benchmark::State& state, const ProgramFolder& folder) {
+    const data::Connection connection = connect(folder);
+    data::ContactTable table(connection, "reminder");
+    table.giveEveryRowAUid();  // the first export's one-off work, kept from then on
+    exchange::Options options;
+    options.currentYear = kYear;
+    for (auto _ : state) {
+        std::ofstream out("/dev/null");
+        const exchange::Summary summary = exchange::exportContacts(table, out, exchange::Format::VCard, options);
+        benchmark::DoNotOptimize(&summary);
+    }
+}
+
+void emptyPersonal(const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    bench::execBare(db.get(), "DELETE FROM personal");
+}
+
+void importCards(benchmark::State& state, const ProgramFolder& folder) {
+    const std::filesystem::path cards = folder.cards();
+    emptyPersonal(folder);
+    const data::Connection connection = connect(folder);
+    exchange::Options options;
+    options.currentYear = kYear;
+    for (auto _ : state) {
+        data::ContactTable table(connection, "personal");
+        std::ifstream in(cards, std::ios::binary);
+        const exchange::Summary summary = exchange::importContacts(table, in, exchange::Format::VCard, options);
+        benchmark::DoNotOptimize(&summary);
+        state.PauseTiming();
+        if (table.rowCount() != folder.rows()) state.SkipWithError("not every card came in");
+        emptyPersonal(folder);
+        state.ResumeTiming();
+    }
+}
+
+void bareInsertAll(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    bench::execBare(db.get(), "DELETE FROM personal");
+    const BareStatement insert =
+        bench::prepareBare(db.get(), "INSERT INTO personal VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    for (auto _ : state) {
+        bench::execBare(db.get(), "BEGIN IMMEDIATE");
+        for (long n = 1; n <= folder.rows(); ++n) {
+            const std::string texts[] = {"PERSON " + std::to_string(n), "1980-01-01", "46", "MALE",
+                                         "020-" + std::to_string(n), std::to_string(9'000'000'000LL + n),
+                                         std::to_string(n) + " HIGH STREET", "PUNE", "INDIA",
+                                         "person" + std::to_string(n) + "@example.com", "No Webpage", "Mr."};
+            sqlite3_bind_int64(insert.get(), 1, n);
+            for (int c = 0; c < 12; ++c) sqlite3_bind_text(insert.get(), c + 2, texts[c].c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(insert.get());
+            sqlite3_reset(insert.get());
+        }
+        bench::execBare(db.get(), "COMMIT");
+        state.PauseTiming();
+        bench::execBare(db.get(), "DELETE FROM personal");
+        state.ResumeTiming();
+    }
+}
+
+// ---- registration
+
+using Work = std::function<void(benchmark::State&, const ProgramFolder&)>;
+
+void add(long rows, const std::string& operation, const Work& work, const Work& bare) {
+    const std::string name = std::to_string(rows) + "/" + operation;
+    const auto run = [rows, work](benchmark::State& state) {
+        const ProgramFolder& folder = ProgramFolder::of(rows);
+        folder.select();
+        work(state, folder);
+    };
+    benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
+    if (!bare) return;
+    const auto runBare = [rows, bare](benchmark::State& state) { bare(state, ProgramFolder::of(rows)); };
+    benchmark::RegisterBenchmark((name + "/bare").c_str(), runBare)
+        ->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
+}
+
+void addAll(long rows) {
+    using namespace std::placeholders;
+    add(rows, "Load", loadWindow, bareRowIdScan);
+    add(rows, "First", std::bind(moveFirstOrLast, _1, _2, false), std::bind(bareFirstOrLast, _1, _2, false));
+    add(rows, "Last", std::bind(moveFirstOrLast, _1, _2, true), std::bind(bareFirstOrLast, _1, _2, true));
+    const std::pair<Where, const char*> places[] = {
+        {Where::First, "first"}, {Where::Middle, "middle"}, {Where::Last, "last"}};
+    for (auto [where, place] : places) {
+        add(rows, std::string("Next+Previous at ") + place, std::bind(nextAndPrevious, _1, _2, where),
+            std::bind(bareNextAndPrevious, _1, _2, where));
+    }
+    for (auto [where, place] : places) {
+        add(rows, std::string("movefields at ") + place, std::bind(display, _1, _2, where),
+            std::bind(bareDisplay, _1, _2, where));
+    }
+    add(rows, "Birthdays: scan", birthdayScan, bareBirthdayScan);
+    add(rows, "Birthdays: reminder program", reminderProgram, bareBirthdayScan);
+    add(rows, "Birthdays: reminder window", reminderWindow, bareBirthdayScan);
+    add(rows, "Search *", std::bind(searchFor, _1, _2, QStringLiteral("*")), bareFullScan);
+    add(rows, "Search by number", std::bind(searchFor, _1, _2, QString::number(rows / 2)), bareFullScan);
+    add(rows, "Add New + Update", addAndUpdate, bareInsertOne);
+    add(rows, "Delete", deleteOne, bareDeleteOne);
+    add(rows, "Export vCard", exportCards, bareFullScan);
+    add(rows, "Import vCard", importCards, bareInsertAll);
+}
+
+// "--sizes=1000,100000" picks the table sizes; all three by default.
+std::vector<long> takeSizes(int& argc, char** argv) {
+    std::vector<long> sizes{1'000, 100'000, 1'000'000};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--sizes=", 0) != 0) continue;
+        sizes.clear();
+        std::stringstream list(arg.substr(8));
+        for (std::string size; std::getline(list, size, ',');) sizes.push_back(std::stol(size));
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    return sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    const bench::BenchShell shell;
+    for (long rows : takeSizes(argc, argv)) addAll(rows);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::RatioReport report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    windows().clear();
+    benchmark::Shutdown();
+    return 0;
+}
