@@ -25,6 +25,8 @@ public:
     QDate today() override { return today_; }
     QTime now() override { return QTime(12, 0); }
     float secondsSinceMidnight() override { return 43200.0f; }
+    // Not marked override: it builds against a shell with or without the splash's pause.
+    virtual void waitForPauseClock(float) {}
     bool previousInstance(const QString&) override { return false; }
     void startCommand(const QString&) override {}
     void selectWholeText() override {}

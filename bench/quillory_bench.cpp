@@ -13,6 +13,8 @@
 #include "common/data/recordset.h"
 #include "common/exchange/exchange.h"
 #include "common/modes/modes.h"
+#include "access/form2.h"
+#include "access/form7.h"
 #include "records/form1.h"
 #include "reminder/form1.h"
 #include "reminder_window/form3.h"
@@ -388,6 +390,90 @@ void bareInsertAll(benchmark::State& state, const ProgramFolder& folder) {
     }
 }
 
+// ---- (g) login and change of password
+
+constexpr const char* kPasswords[] = {"river2468", "stone1357"};
+
+void forgetPassword(const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    bench::execBare(db.get(), "UPDATE pass SET Password = 'QZ'");
+}
+
+// The change-password window, OK pressed: from `old` ("" when none is set) to `next`.
+void changePassword(const ProgramFolder& folder, const char* old, const char* next) {
+    personal::Form7 window(folder.settings());
+    window.Load();
+    window.Text1->setText(QString::fromUtf8(old));
+    window.Text2->setText(QString::fromUtf8(next));
+    window.Text3->setText(QString::fromUtf8(next));
+    window.Command1->click();
+}
+
+void changeOfPassword(benchmark::State& state, const ProgramFolder& folder) {
+    forgetPassword(folder);
+    changePassword(folder, "", kPasswords[0]);
+    int now = 0;
+    for (auto _ : state) {
+        changePassword(folder, kPasswords[now], kPasswords[1 - now]);
+        now = 1 - now;
+    }
+    forgetPassword(folder);
+}
+
+void bareChangeOfPassword(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement read = bench::prepareBare(db.get(), "SELECT Password FROM pass");
+    const BareStatement write = bench::prepareBare(db.get(), "UPDATE pass SET Password = ?1");
+    int now = 0;
+    for (auto _ : state) {
+        sqlite3_step(read.get());
+        benchmark::DoNotOptimize(bench::copyRow(read.get()));
+        sqlite3_reset(read.get());
+        sqlite3_bind_text(write.get(), 1, kPasswords[now], -1, SQLITE_STATIC);
+        sqlite3_step(write.get());
+        sqlite3_reset(write.get());
+        now = 1 - now;
+    }
+    bench::execBare(db.get(), "UPDATE pass SET Password = 'QZ'");
+}
+
+void backToPublicMode(records::form1& records) {
+    records.Label45->setText(QStringLiteral("10"));
+    records.setWindowTitle(QStringLiteral("Public Quillory !"));
+    records.Load();
+}
+
+// The login window, the password typed and OK pressed: personal mode's table is loaded.
+void login(benchmark::State& state, const ProgramFolder& folder) {
+    forgetPassword(folder);
+    changePassword(folder, "", kPasswords[0]);
+    records::form1 records(folder.settings());
+    records.showWindow();
+    for (auto _ : state) {
+        personal::Form2 window(records, folder.settings());
+        window.Load();
+        window.txtPass->setText(QString::fromUtf8(kPasswords[0]));
+        window.cmdOK->click();
+        state.PauseTiming();
+        if (records.Label45->text() != QLatin1String("11")) state.SkipWithError("the login was refused");
+        backToPublicMode(records);
+        state.ResumeTiming();
+    }
+    forgetPassword(folder);
+}
+
+void bareLogin(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement read = bench::prepareBare(db.get(), "SELECT Password FROM pass");
+    const BareStatement first = bench::prepareBare(db.get(), "SELECT * FROM personal ORDER BY rowid LIMIT 1");
+    for (auto _ : state) {
+        for (sqlite3_stmt* statement : {read.get(), first.get()}) {
+            if (sqlite3_step(statement) == SQLITE_ROW) benchmark::DoNotOptimize(bench::copyRow(statement));
+            sqlite3_reset(statement);
+        }
+    }
+}
+
 // ---- registration
 
 using Work = std::function<void(benchmark::State&, const ProgramFolder&)>;
@@ -430,6 +516,8 @@ void addAll(long rows) {
     add(rows, "Delete", deleteOne, bareDeleteOne);
     add(rows, "Export vCard", exportCards, bareFullScan);
     add(rows, "Import vCard", importCards, bareInsertAll);
+    add(rows, "Login", login, bareLogin);
+    add(rows, "Change of password", changeOfPassword, bareChangeOfPassword);
 }
 
 // "--sizes=1000,100000" picks the table sizes; all three by default.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace bench {
 namespace {
 
@@ -24,6 +26,8 @@ std::string shown(double seconds) {
 }
 
 }  // namespace
+
+RatioReport::RatioReport() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
 
 void RatioReport::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);

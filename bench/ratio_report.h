@@ -13,6 +13,7 @@ namespace bench {
 
 class RatioReport : public benchmark::ConsoleReporter {
 public:
+    RatioReport();  // colours only on a terminal
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
