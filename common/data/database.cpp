@@ -135,6 +135,10 @@ std::string Statement::text(int column) const {
     return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
 }
 
+std::size_t Statement::bytes(int column) const {
+    return static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column));
+}
+
 Value Statement::value(int column) const {
     switch (sqlite3_column_type(statement_.get(), column)) {
     case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement_.get(), column)));

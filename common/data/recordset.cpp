@@ -15,6 +15,10 @@ namespace {
 // browsing are instant; a walk on from there reads many, so that it costs about one scan.
 constexpr int kEndChunkSize = 32;
 constexpr int kChunkSize = 512;
+// Rows read ahead by a walk that reads fields: few enough to stay small, and never more
+// than about this many bytes of values besides the row asked for.
+constexpr int kReadAheadRows = 256;
+constexpr std::size_t kReadAheadBytes = 1 << 20;
 
 [[noreturn]] void noCurrentRow() { throw Error(kNoCurrentRow, "no current row"); }
 
@@ -78,6 +82,10 @@ void Recordset::open(std::string_view query, const Connection& connection, int, 
     sql_.after = ids + " WHERE rowid>?1 ORDER BY rowid" + limit;
     sql_.before = ids + " WHERE rowid<?1 ORDER BY rowid DESC" + limit;
     sql_.row = "SELECT " + joined(quotedColumns_, ",") + from + " WHERE rowid=?1";
+    const std::string rows = "SELECT rowid," + joined(quotedColumns_, ",") + from;
+    const std::string aheadLimit = " LIMIT " + std::to_string(kReadAheadRows);
+    sql_.rowsAfter = rows + " WHERE rowid>=?1 ORDER BY rowid" + aheadLimit;
+    sql_.rowsBefore = rows + " WHERE rowid<=?1 ORDER BY rowid DESC" + aheadLimit;
     sql_.remove = "DELETE" + from + " WHERE rowid=?1";
 
     db_ = std::move(db);
@@ -94,6 +102,7 @@ void Recordset::open(std::string_view query, const Connection& connection, int, 
 }
 
 void Recordset::close() {
+    forgetReadAhead();
     db_.reset();
     table_.clear();
     quotedColumns_.clear();
@@ -214,6 +223,7 @@ void Recordset::addNew() {
 
 void Recordset::update() {
     requireOpen();
+    forgetReadAhead();  // what it writes may change what the walk reads next
     if (edit_ == Edit::Adding) {
         insertPending();
     } else if (edit_ == Edit::Editing) {
@@ -233,6 +243,7 @@ void Recordset::remove() {
         return;
     }
     requireRow();
+    forgetReadAhead();
     bool erased = false;
     {
         Transaction transaction(*db_);
@@ -290,19 +301,74 @@ std::optional<Recordset::Row> Recordset::readRow(std::int64_t id) const {
 // The row as it is now, not as it was at the move: another connection may have changed or
 // removed it since.
 const Recordset::Columns& Recordset::currentColumns() const {
-    if (!columns_) {
-        std::optional<Row> row = readRow(rowid_);
-        if (!row) {
-            forgetCurrentRow();
-            throw Error(kNoCurrentRow, "the row is no longer in the table");
+    if (columns_) return *columns_;
+    if (!takeReadAhead()) {
+        if (walkingForward() || walkingBackward()) {
+            readAhead(walkingForward());
         }
-        columns_ = std::move(row->columns);
+        if (!takeReadAhead()) {
+            std::optional<Row> row = readRow(rowid_);
+            if (!row) {
+                forgetCurrentRow();
+                throw Error(kNoCurrentRow, "the row is no longer in the table");
+            }
+            columns_ = std::move(row->columns);
+        }
     }
+    lastRead_ = rowid_;
     return *columns_;
+}
+
+bool Recordset::walkingForward() const {
+    return lastRead_ && chunkIndex_ > 0 && chunkIndex_ <= chunk_.size() && chunk_[chunkIndex_ - 1] == *lastRead_;
+}
+
+bool Recordset::walkingBackward() const {
+    return lastRead_ && chunkIndex_ + 1 < chunk_.size() && chunk_[chunkIndex_ + 1] == *lastRead_;
+}
+
+// The current row's columns from those read ahead, when they are the next there.
+bool Recordset::takeReadAhead() const {
+    if (ahead_.empty()) return false;
+    if (ahead_.front().id != rowid_) {
+        forgetReadAhead();  // the walk went elsewhere
+        return false;
+    }
+    columns_ = std::move(ahead_.front().columns);
+    ahead_.erase(ahead_.begin());
+    return true;
+}
+
+// The current row and those after it in the walk's direction, in one statement. A current
+// row that is gone is left to the single read, which tells it.
+void Recordset::readAhead(bool forward) const {
+    forgetReadAhead();
+    Statement read(*db_, forward ? sql_.rowsAfter : sql_.rowsBefore);
+    read.bind(1, rowid_);
+    const int count = static_cast<int>(quotedColumns_.size());
+    std::size_t bytes = 0;
+    while (read.step()) {
+        Row row{read.integer(0), {}};
+        if (ahead_.empty() && row.id != rowid_) break;
+        row.columns.reserve(quotedColumns_.size());
+        for (int column = 0; column < count; ++column) {
+            bytes += read.bytes(column + 1);
+            row.columns.push_back(read.value(column + 1));
+        }
+        ahead_.push_back(std::move(row));
+        if (bytes > kReadAheadBytes) break;
+    }
+    if (!ahead_.empty() && ahead_.front().id != rowid_) forgetReadAhead();
+}
+
+void Recordset::forgetReadAhead() const {
+    ahead_.clear();
+    lastRead_.reset();
 }
 
 bool Recordset::readChunk(const std::string& sql, std::optional<std::int64_t> from, bool descending) {
     std::vector<std::int64_t> ids = readIds(sql, from);
+    forgetReadAhead();  // rows others stored since are seen from here on
     if (descending) std::reverse(ids.begin(), ids.end());
     chunk_ = std::move(ids);
     return !chunk_.empty();

@@ -10,7 +10,10 @@
 // size of table. Rows stored through other connections are seen at the next chunk read:
 // moveFirst, moveLast, or a move past the ids already read. A row that another connection
 // changes after the cursor moved onto it, but before its first field read, shows the new
-// values; one it removes by then is a removed row (below).
+// values; one it removes by then is a removed row (below). A walk that reads a field of
+// every row it passes reads the columns of the next rows with the one it asks for, as
+// many as fit in a small budget, so that it too costs about one scan; a row read ahead
+// shows what it held at that read, as a chunk did.
 //
 // Positions: BOF (before the first row), a row, EOF (after the last row). An empty table
 // opens with both BOF and EOF true. Reading or writing a column without a current row,
@@ -76,6 +79,7 @@ private:
     // The statement texts of this cursor's table, made once at open.
     struct Statements {
         std::string first, last, after, before, row, remove;
+        std::string rowsAfter, rowsBefore;  // a row and the ones after it, with their columns
     };
     using Columns = std::vector<Value>;
     struct Row {
@@ -89,6 +93,11 @@ private:
     void storePending();      // a move stores a pending add or edit first
     std::vector<std::int64_t> readIds(const std::string& sql, std::optional<std::int64_t> from) const;
     std::optional<Row> readRow(std::int64_t id) const;
+    bool walkingForward() const;   // the previous row in stored order was read last
+    bool walkingBackward() const;  // the next one was
+    bool takeReadAhead() const;
+    void readAhead(bool forward) const;
+    void forgetReadAhead() const;
     // Read at the row's first field read; a row gone by then is forgotten: kNoCurrentRow.
     const Columns& currentColumns() const;
     // Replaces the chunk only when the read succeeds: a failed move leaves the cursor as it was.
@@ -117,6 +126,9 @@ private:
     mutable std::vector<std::int64_t> chunk_;  // ids read around the current row, ascending
     mutable bool removed_ = false;             // the current row is gone: removed, or found missing
     mutable std::optional<Columns> columns_;   // the current row's, once a field of it was read
+    // The columns of the rows after the current one in the walk's direction, read with it.
+    mutable std::vector<Row> ahead_;
+    mutable std::optional<std::int64_t> lastRead_;  // the row whose columns were read last
 
     // An add leaves the position alone: cancelUpdate then simply returns to it.
     Edit edit_ = Edit::None;
