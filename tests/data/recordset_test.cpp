@@ -318,6 +318,40 @@ TEST_F(RecordsetTest, RecordNumbersReadBackAsTheSameNumber) {
 // --- Columns read when first asked ---------------------------------------------------------
 
 // The moves read ids only: the columns must still be those of the row landed on.
+// A walk that reads every row reads rows ahead: each row still gives its own values, both
+// ways, across chunks and past rows whose values fill the read-ahead budget.
+TEST(RecordsetFirstReadTest, AWalkThatReadsEveryRowGivesEachItsOwnValues) {
+    Cursor t;
+    constexpr int kRows = 1300;  // past two chunks
+    t.folder.seed(1, kRows);
+    ASSERT_EQ(t.folder.exec("UPDATE reminder SET Address = printf('%.*c', 700000, 'A') WHERE RecNo IN (3, 700)"),
+              SQLITE_OK);
+    t.openOn();
+    for (int expected = 1; expected <= kRows; ++expected, t.rs.moveNext())
+        ASSERT_EQ(t.rs.field(0).text(), std::to_string(expected));
+    ASSERT_TRUE(t.rs.eof());
+    t.rs.moveLast();
+    for (int expected = kRows; expected >= 1; --expected, t.rs.movePrevious())
+        ASSERT_EQ(t.rs.field(0).text(), std::to_string(expected));
+    ASSERT_TRUE(t.rs.bof());
+}
+
+// Rows read ahead are read again after the cursor writes or jumps: a row another
+// connection changed meanwhile then shows its new values.
+TEST(RecordsetFirstReadTest, AJumpReadsRowsAheadAgain) {
+    Cursor t;
+    t.folder.seed(1, 10);
+    t.openOn();
+    t.rs.field(1);
+    t.rs.moveNext();
+    t.rs.field(1);  // the walk reads ahead here
+    ASSERT_EQ(t.folder.exec("UPDATE reminder SET Name = 'CHANGED' WHERE RecNo = 3"), SQLITE_OK);
+    t.rs.moveFirst();
+    t.rs.moveNext();
+    t.rs.moveNext();
+    EXPECT_EQ(t.rs.field(1).text(), "CHANGED");
+}
+
 TEST(RecordsetFirstReadTest, AWalkThatReadsNoFieldThenReadsTheLastRowsFields) {
     const struct {
         const char* name;
