@@ -176,7 +176,8 @@ void createDatabaseFile(const std::filesystem::path& file, std::string_view data
     // appear meanwhile.
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) cannotCreate("it exists already");
-    const std::string passwordHash = hashPassword(databasePassword);  // before anything is on disk
+    // Before anything is on disk.
+    const std::string passwordHash = hashPassword(databasePassword, Strength::DatabaseKey);
 
     Build build(file);
     {

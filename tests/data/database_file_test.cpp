@@ -74,6 +74,7 @@ TEST_F(DatabaseFileTest, KeepsThePasswordOnlyAsAHash) {
     const std::vector<std::string> stored = RawFile(file()).rows("SELECT * FROM quillory_database");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(data::verifyPassword(stored[0], kPassword));
+    EXPECT_FALSE(data::needsRehash(stored[0], data::Strength::DatabaseKey));  // light to check at every start
 }
 
 TEST_F(DatabaseFileTest, RefusesAnExistingPathAndLeavesItAlone) {
