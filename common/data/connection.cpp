@@ -4,10 +4,12 @@
 #include "common/data/database.h"
 #include "common/data/error.h"
 #include "common/data/password_cache.h"
+#include "common/data/password_hash.h"
 #include "common/registry/registry.h"
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <system_error>
 #include <string>
@@ -63,6 +65,64 @@ bool hasTable(Database& db, std::string_view name) {
     return query.integer(0) != 0;
 }
 
+// For one write that must not wait: a file busy with another writer fails it at once.
+class NoBusyWait {
+public:
+    explicit NoBusyWait(Database& db) : db_(db), timeoutMs_(busyTimeoutMs(db)) {
+        db_.execute("PRAGMA busy_timeout=0");
+    }
+    ~NoBusyWait() {
+        try {
+            db_.execute("PRAGMA busy_timeout=" + std::to_string(timeoutMs_));
+        } catch (const Error&) {
+            // setting a pragma does not touch the file; nothing more can be done
+        }
+    }
+    NoBusyWait(const NoBusyWait&) = delete;
+    NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+private:
+    static std::int64_t busyTimeoutMs(Database& db) {
+        Statement query(db, "PRAGMA busy_timeout");
+        query.step();
+        return query.integer(0);
+    }
+
+    Database& db_;
+    std::int64_t timeoutMs_;
+};
+
+// A file made with the costlier hash of old gets the database password's own, once, so
+// that every later start checks the light one. Only when it can be done at once: a busy
+// (or otherwise unwritable) file keeps its hash, and the next open tries again.
+void lightenPasswordHash(Database& db, const std::string& hash, std::string_view password) {
+    if (!needsRehash(hash, Strength::DatabaseKey)) return;
+    std::string light;
+    try {
+        light = hashPassword(password, Strength::DatabaseKey);
+        const NoBusyWait noWait(db);
+        Transaction transaction(db);
+        {
+            // Only the hash that was checked: one changed meanwhile is left alone.
+            Statement update(db, std::string("UPDATE \"") + kPasswordTable +
+                                     "\" SET password_hash = ?1 WHERE password_hash = ?2");
+            update.bindText(1, light);
+            update.bindText(2, hash);
+            update.step();
+        }
+        transaction.commit();
+    } catch (const Error&) {
+        return;
+    }
+    rememberDatabasePassword(light, password);
+}
+
+std::string storedPasswordHash(Database& db) {
+    Statement read(db, std::string("SELECT password_hash FROM \"") + kPasswordTable + "\" LIMIT 1");
+    if (!read.step()) cannotOpen("the database password is not set");
+    return read.text(0);
+}
+
 // This first query is also where a file that is not a database shows itself.
 void requirePassword(Database& db, std::string_view password) {
     // A file without any table (an empty file is a valid empty database) is let through,
@@ -70,9 +130,9 @@ void requirePassword(Database& db, std::string_view password) {
     if (!hasAnyTable(db)) return;
     if (!hasTable(db, kPasswordTable)) cannotOpen("the file is not the delivered database");
 
-    Statement read(db, std::string("SELECT password_hash FROM \"") + kPasswordTable + "\" LIMIT 1");
-    if (!read.step()) cannotOpen("the database password is not set");
-    if (!verifyDatabasePassword(read.text(0), password)) cannotOpen("wrong database password");
+    const std::string hash = storedPasswordHash(db);
+    if (!verifyDatabasePassword(hash, password)) cannotOpen("wrong database password");
+    lightenPasswordHash(db, hash, password);
 }
 
 }  // namespace

@@ -29,18 +29,24 @@ public:
     VerifiedPasswords& operator=(const VerifiedPasswords&) = delete;
 
     bool verify(std::string_view hash, std::string_view password) {
-        std::pair<std::string, Digest> entry(std::string(hash), digest(password));
-        {
-            const std::lock_guard lock(mutex_);
-            if (verified_.count(entry) != 0) return true;
-        }
+        if (isKnown(hash, password)) return true;
         if (!verifyPassword(hash, password)) return false;
-        const std::lock_guard lock(mutex_);
-        verified_.insert(std::move(entry));
+        remember(hash, password);
         return true;
     }
 
+    void remember(std::string_view hash, std::string_view password) {
+        const std::lock_guard lock(mutex_);
+        verified_.emplace(std::string(hash), digest(password));
+    }
+
 private:
+    bool isKnown(std::string_view hash, std::string_view password) {
+        const std::pair<std::string, Digest> entry(std::string(hash), digest(password));
+        const std::lock_guard lock(mutex_);
+        return verified_.count(entry) != 0;
+    }
+
     Digest digest(std::string_view password) const {
         Digest out{};
         crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(password.data()),
@@ -53,11 +59,19 @@ private:
     std::set<std::pair<std::string, Digest>> verified_;
 };
 
+VerifiedPasswords& verifiedPasswords() {
+    static VerifiedPasswords cache;
+    return cache;
+}
+
 }  // namespace
 
 bool verifyDatabasePassword(std::string_view hash, std::string_view password) {
-    static VerifiedPasswords cache;
-    return cache.verify(hash, password);
+    return verifiedPasswords().verify(hash, password);
+}
+
+void rememberDatabasePassword(std::string_view hash, std::string_view password) {
+    verifiedPasswords().remember(hash, password);
 }
 
 }  // namespace data

@@ -8,5 +8,7 @@
 namespace data {
 
 bool verifyDatabasePassword(std::string_view hash, std::string_view password);
+// For a hash this process has just made of `password`: later opens need not check it.
+void rememberDatabasePassword(std::string_view hash, std::string_view password);
 
 }  // namespace data

@@ -1,10 +1,12 @@
 #include "common/data/connection.h"
 #include "common/data/error.h"
+#include "common/data/password_hash.h"
 #include "common/data/recordset.h"
 #include "common/settings/install_settings.h"
 #include "tests/data/data_folder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -161,6 +163,51 @@ TEST(ConnectionTest, ARememberedPasswordAdmitsOnlyItself) {
                   data::kCannotOpen);
         EXPECT_EQ(failureOf([&] { other.connect(); }), data::kCannotOpen);
     }
+}
+
+std::string storedHash(const DataFolder& folder) {
+    return RawFile(folder.database()).rows("SELECT password_hash FROM quillory_database").at(0);
+}
+
+// The database password as files made before its light hash keep it.
+std::string storeInteractiveHash(const DataFolder& folder) {
+    const std::string hash = data::hashPassword(data_tests::kPassword, data::Strength::Interactive);
+    folder.exec("UPDATE quillory_database SET password_hash='" + hash + "'");
+    return hash;
+}
+
+bool isLight(const std::string& hash) {
+    return data::verifyPassword(hash, data_tests::kPassword) && !data::needsRehash(hash, data::Strength::DatabaseKey);
+}
+
+// An older file still opens; the first open with the right password makes its hash light.
+TEST(ConnectionTest, AnInteractiveHashOpensAndIsMadeLightThere) {
+    const DataFolder folder;
+    const std::string old = storeInteractiveHash(folder);
+    const std::string wrong = connectionString("reminder", "wexlunod4737");
+    EXPECT_EQ(failureOf([&] { folder.connect(wrong); }), data::kCannotOpen);
+    EXPECT_EQ(storedHash(folder), old);
+
+    EXPECT_EQ(failureOf([&] { folder.connect(); }), std::nullopt);
+    EXPECT_TRUE(isLight(storedHash(folder))) << storedHash(folder);
+    EXPECT_EQ(failureOf([&] { folder.connect(wrong); }), data::kCannotOpen);
+    EXPECT_EQ(failureOf([&] { folder.connect(); }), std::nullopt);
+}
+
+// Another program writing at that moment must not make the open fail or wait: the hash
+// stays as it was, and a later open makes it light.
+TEST(ConnectionTest, ABusyFileOpensAndKeepsItsHashUntilALaterOpen) {
+    const DataFolder folder;
+    const std::string old = storeInteractiveHash(folder);
+    {
+        RawFile writer(folder.database());
+        ASSERT_EQ(writer.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        EXPECT_EQ(failureOf([&] { folder.connect(); }), std::nullopt);
+        EXPECT_EQ(writer.exec("ROLLBACK"), SQLITE_OK);
+    }
+    EXPECT_EQ(storedHash(folder), old);
+    EXPECT_EQ(failureOf([&] { folder.connect(); }), std::nullopt);
+    EXPECT_TRUE(isLight(storedHash(folder))) << storedHash(folder);
 }
 
 TEST(ConnectionTest, CursorQueries) {
