@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <cmath>
+
 namespace startup {
 namespace {
 
@@ -71,10 +73,12 @@ bool Form5::Load() {
 void Form5::Pause(double seconds) {
     const float start = toolkit::shell().secondsSinceMidnight();
     for (;;) {
-        float now = toolkit::shell().secondsSinceMidnight();
+        const float reading = toolkit::shell().secondsSinceMidnight();
+        float now = reading;
         if (now < start) now += kSecondsPerDay;  // midnight passed: keep counting forward
         if (now - start >= seconds) return;
-        toolkit::letEventsRun();
+        // Nothing can end the pause before the clock's next step: sleep until then.
+        toolkit::shell().waitForPauseClock(std::nextafter(reading, 2 * kSecondsPerDay));
     }
 }
 

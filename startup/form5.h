@@ -27,7 +27,7 @@ public:
 
     // Returns true when the records window was shown.
     bool Load();
-    // Waits `seconds` by the pause clock, letting pending events run meanwhile.
+    // Waits `seconds` by the pause clock, letting events run and sleeping between its steps.
     void Pause(double seconds);
 
     toolkit::Surface* Picture1;

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +24,20 @@ namespace toolkit {
 namespace {
 
 Shell* installed = nullptr;
+
+constexpr int kMsecsPerDay = 86'400'000;
+
+// The pause clock at a millisecond of the day.
+float pauseClockAt(int msecs) { return static_cast<float>(msecs / 1000.0); }
+
+// The first millisecond from `from` on at which the pause clock reads `reading` or more;
+// midnight when none is left today. Rounding to the nearest float can reach a reading
+// up to half a step (4 ms at most) before its exact time: the search starts before that.
+int firstMsecReading(float reading, int from) {
+    int msecs = std::max(from, static_cast<int>(std::floor(reading * 1000.0)) - 8);
+    while (msecs < kMsecsPerDay && pauseClockAt(msecs) < reading) ++msecs;
+    return std::min(msecs, kMsecsPerDay);
+}
 
 QMessageBox::Icon boxIcon(Icon icon) {
     switch (icon) {
@@ -173,9 +189,18 @@ QDate DesktopShell::today() { return QDate::currentDate(); }
 
 QTime DesktopShell::now() { return QTime::currentTime(); }
 
-float DesktopShell::secondsSinceMidnight() {
-    const QTime t = QTime::currentTime();
-    return static_cast<float>(t.msecsSinceStartOfDay() / 1000.0);
+float DesktopShell::secondsSinceMidnight() { return pauseClockAt(QTime::currentTime().msecsSinceStartOfDay()); }
+
+void DesktopShell::waitForPauseClock(float reading) {
+    const int now = QTime::currentTime().msecsSinceStartOfDay();
+    const int wait = firstMsecReading(reading, now) - now;
+    if (wait <= 0) {
+        letEventsRun();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(wait, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 bool DesktopShell::previousInstance(const QString& program) {

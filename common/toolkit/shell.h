@@ -42,6 +42,9 @@ public:
     virtual QTime now() = 0;
     // Seconds since local midnight in single precision: the pause clock of the splash.
     virtual float secondsSinceMidnight() = 0;
+    // Lets events run, sleeping while none come, until the pause clock reads `reading` or
+    // more, or midnight turns it back.
+    virtual void waitForPauseClock(float reading) = 0;
 
     // True when another copy of `program` runs for this user. The first call claims the
     // program's lock for the rest of this process.
@@ -72,6 +75,7 @@ public:
     QDate today() override;
     QTime now() override;
     float secondsSinceMidnight() override;
+    void waitForPauseClock(float reading) override;
     bool previousInstance(const QString& program) override;
     void startCommand(const QString& address) override;
     void selectWholeText() override;

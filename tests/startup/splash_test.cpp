@@ -5,7 +5,9 @@
 
 #include <QLabel>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,83 @@ TEST(Splash, PauseEndsAcrossMidnight) {
     s.shell.clockReadings = {86399.99f, 86399.995f, 0.01f, 5.0f};
     s.form->Pause(0.015);
     EXPECT_EQ(s.shell.secondsSinceMidnight(), 5.0f);
+}
+
+float nextStep(float reading) { return std::nextafter(reading, std::numeric_limits<float>::infinity()); }
+
+// The pause ends at the same reading whatever it does between readings, and between two
+// readings it waits for the step after the one just read.
+TEST(Splash, PauseEndsAtTheFirstReadingFarEnoughOnAndWaitsForEachNextStep) {
+    struct Case {
+        const char* what;
+        std::vector<float> readings;
+        double seconds;
+        int readsTaken;
+    };
+    const Case cases[] = {
+        {"the clock stands, then moves", {100.0f, 100.0f, 100.0f, 100.0039f, 200.0f}, 0.00001, 4},
+        {"a zero pause ends at its first look", {7.0f, 7.0f, 99.0f}, 0.0, 2},
+        {"just short, then exactly the length", {10.0f, 10.5f, 11.0f, 99.0f}, 1.0, 3},
+        {"midnight passed", {86399.99f, 86399.995f, 0.01f, 5.0f}, 0.015, 3},
+        {"not yet far enough past midnight", {86399.99f, 0.001f, 0.02f, 5.0f}, 0.015, 3},
+        {"a clock set back counts as midnight passed", {50.0f, 49.0f, 99.0f}, 1.0, 2},
+    };
+    for (const Case& c : cases) {
+        Splash s;
+        s.shell.clockReadings = c.readings;
+        s.form->Pause(c.seconds);
+        EXPECT_EQ(s.shell.clockReads, c.readsTaken) << c.what;
+        std::vector<float> expectedWaits;  // after each look that did not end it
+        for (int i = 1; i + 1 < c.readsTaken; ++i) expectedWaits.push_back(nextStep(c.readings[i]));
+        EXPECT_EQ(s.shell.pauseClockWaits, expectedWaits) << c.what;
+    }
+}
+
+// A clock that moves only while the pause waits, to the reading waited for (past the day's
+// end, from midnight on); read too often without a wait, it moves one step on its own, so
+// that a pause that spins ends, with too many readings.
+struct WaitedClockShell : FakeShell {
+    static constexpr int kReadsBeforeMovingAlone = 1000;
+    float clock = 0;
+    int readsSinceWait = 0;
+    float secondsSinceMidnight() override {
+        ++clockReads;
+        if (++readsSinceWait > kReadsBeforeMovingAlone) {
+            clock = nextStep(clock);
+            readsSinceWait = 0;
+        }
+        return clock;
+    }
+    void waitForPauseClock(float reading) override {
+        FakeShell::waitForPauseClock(reading);
+        clock = reading > 86400.0f ? reading - 86400.0f : reading;
+        readsSinceWait = 0;
+    }
+};
+
+TEST(Splash, PauseLooksAtTheClockOncePerStepAtEveryHour) {
+    struct Case {
+        const char* what;
+        float start;
+        double seconds;
+        int steps;  // of the float clock from start until the pause may end
+    };
+    const Case cases[] = {
+        {"the splash's pause just after midnight", 1.0f, 0.00001, 84},  // steps of 2^-23 s
+        {"the splash's pause at noon", 43200.0f, 0.00001, 1},
+        {"the splash's pause in the evening", 80000.0f, 0.00001, 1},
+        {"a tenth of a second at noon", 43200.0f, 0.1, 26},  // steps of 2^-8 s
+        {"across midnight", 86399.99f, 0.015, 2},
+    };
+    for (const Case& c : cases) {
+        WaitedClockShell shell;
+        TempDir dir;
+        startup::Form5 form("/opt/quillory", registry::Registry(dir / "registry.reg"), [] { return true; });
+        shell.clock = c.start;
+        form.Pause(c.seconds);
+        EXPECT_EQ(shell.pauseClockWaits.size(), static_cast<std::size_t>(c.steps)) << c.what;
+        EXPECT_EQ(shell.clockReads, c.steps + 2) << c.what << ": the start, then one look per step";
+    }
 }
 
 TEST(SplashEffects, ProgressBarAtZeroAndAtHundred) {

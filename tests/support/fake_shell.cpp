@@ -68,12 +68,18 @@ void FakeShell::showModal(QWidget& window) {
 void FakeShell::endNow(int exitCode) { ends.push_back(exitCode); }
 
 float FakeShell::secondsSinceMidnight() {
+    ++clockReads;
     if (clockIndex_ < clockReadings.size()) {
         lastReading_ = clockReadings[clockIndex_++];
     } else {
         lastReading_ += clockStep;
     }
     return lastReading_;
+}
+
+void FakeShell::waitForPauseClock(float reading) {
+    pauseClockWaits.push_back(reading);
+    toolkit::letEventsRun();
 }
 
 void FakeShell::selectWholeText() {

@@ -1,7 +1,7 @@
 #pragma once
 // A scripted desktop for window tests: records every message box and returns planned
 // answers, answers file dialogs from a queue, runs progress that cancels when told, records beeps, ends, started commands and modal windows, and has a settable
-// clock. Installed for its lifetime.
+// clock whose readings and waits it counts. Installed for its lifetime.
 
 #include "common/toolkit/shell.h"
 
@@ -55,6 +55,8 @@ public:
     QDate today() override { return todayDate; }
     QTime now() override { return nowTime; }
     float secondsSinceMidnight() override;
+    // Returns at once, after letting pending events run; records the reading waited for.
+    void waitForPauseClock(float reading) override;
     bool previousInstance(const QString& program) override { return running.contains(program); }
     void startCommand(const QString& address) override { started.push_back(address); }
     void selectWholeText() override;
@@ -87,6 +89,8 @@ public:
     // plus one step per reading.
     std::vector<float> clockReadings;
     float clockStep = 0.0039f;
+    int clockReads = 0;
+    std::vector<float> pauseClockWaits;
     QSet<QString> running;
 
 private:
