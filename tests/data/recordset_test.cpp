@@ -115,6 +115,16 @@ class RecordsetTest : public ::testing::Test, protected Cursor {};
 
 enum class Move { First, Last, Next, Previous };
 
+// A row removed at `at` (index in stored order) of `rows`, then the move `then`, which
+// lands on the record number `landsOn` (or "BOF", "EOF").
+struct RemovedRowCase {
+    const char* name;
+    int rows;
+    int at;
+    Move then;
+    std::string landsOn;
+};
+
 void apply(Recordset& rs, Move move) {
     switch (move) {
     case Move::First: rs.moveFirst(); return;
@@ -409,13 +419,7 @@ TEST(RecordsetFirstReadTest, ARowChangedElsewhereBeforeItsFirstReadShowsTheNewVa
 // Found gone at the first field read, the row is what remove leaves: the position stays on
 // it, it can be neither read, written nor deleted, and the moves go on from where it was.
 TEST(RecordsetFirstReadTest, ARowRemovedElsewhereBeforeItsFirstReadIsARemovedRow) {
-    const struct {
-        const char* name;
-        int rows;
-        int at;  // index in stored order
-        Move then;
-        std::string landsOn;
-    } cases[] = {
+    const RemovedRowCase cases[] = {
         {"first row, previous", 3, 0, Move::Previous, "BOF"},
         {"middle row, next", 3, 1, Move::Next, "3"},
         {"middle row, previous", 3, 1, Move::Previous, "1"},
@@ -656,13 +660,7 @@ TEST_F(RecordsetTest, RecordNumbersAreUniquePerTable) {
 // --- Deleting -------------------------------------------------------------------------
 
 TEST(RecordsetDeleteTest, DeleteRemovesOnlyTheCurrentRowAndKeepsThePosition) {
-    const struct {
-        const char* name;
-        int rows;
-        int at;  // index in stored order
-        Move then;
-        std::string landsOn;
-    } cases[] = {
+    const RemovedRowCase cases[] = {
         {"only row, next", 1, 0, Move::Next, "EOF"},
         {"only row, previous", 1, 0, Move::Previous, "BOF"},
         {"first row, next", 3, 0, Move::Next, "2"},
