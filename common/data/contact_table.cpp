@@ -74,6 +74,7 @@ ContactTable::~ContactTable() = default;  // an open transaction is rolled back
 
 void ContactTable::begin() {
     transaction_.reset();
+
     transaction_ = std::make_unique<Transaction>(*db_);
     uidTable_.reset();  // another connection may have made it meanwhile
 }
@@ -203,15 +204,22 @@ std::string ContactTable::ensureUid(std::int64_t id) {
 
 void ContactTable::setUid(std::int64_t id, std::string_view uid) {
     requireUidTable();
-    const std::string uids = quotedName(kUidTable);
-    {
-        Statement drop(*db_, "DELETE FROM " + uids + " WHERE tbl=?2 AND (uid=?1 OR row=?3)");
-        drop.bindText(1, uid);
-        drop.bindText(2, table_);
-        drop.bind(3, id);
+    for (const char* key : {"uid", "row"}) {  // each by its own index
+        Statement drop(*db_, "DELETE FROM " + quotedName(kUidTable) + " WHERE tbl=?1 AND " + key + "=?2");
+        drop.bindText(1, table_);
+        if (std::string_view(key) == "uid") {
+            drop.bindText(2, uid);
+        } else {
+            drop.bind(2, id);
+        }
         drop.step();
     }
-    Statement keep(*db_, "INSERT INTO " + uids + " (tbl, row, uid) VALUES (?1, ?2, ?3)");
+    addUid(id, uid);
+}
+
+void ContactTable::addUid(std::int64_t id, std::string_view uid) {
+    if (!uidTable_ || !*uidTable_) requireUidTable();
+    Statement keep(*db_, "INSERT INTO " + quotedName(kUidTable) + " (tbl, row, uid) VALUES (?1, ?2, ?3)");
     keep.bindText(1, table_);
     keep.bind(2, id);
     keep.bindText(3, uid);

@@ -57,6 +57,8 @@ public:
     std::string ensureUid(std::int64_t id);
     // The row takes `uid`; a row that held it before loses it.
     void setUid(std::int64_t id, std::string_view uid);
+    // The same for a row just added, when no row holds `uid`: one insert, nothing to drop.
+    void addUid(std::int64_t id, std::string_view uid);
     // Every row without a UID gets a new one.
     void giveEveryRowAUid();
 

@@ -101,7 +101,7 @@ private:
         if (!c.recNo) c.recNo = next_;
         const std::int64_t id = table_.insert(toColumns(c, options_.currentYear));
         next_ = std::max(next_, *c.recNo + 1);
-        if (!c.uid.empty()) table_.setUid(id, c.uid);
+        if (!c.uid.empty()) table_.addUid(id, c.uid);  // no row holds it: rowOfUid said so
         ++summary_.added;
     }
 
