@@ -63,6 +63,16 @@ std::string text(const data::Value& value) { return value.isNull() ? std::string
 
 bool hasYear(const data::Date& birthday) { return birthday.year != kNoYear; }
 
+std::string joinedWords(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += part;
+    }
+    return out;
+}
+
 bool isBlankName(std::string_view name) {
     const std::string stored = plainText(name);
     return stored.find_first_not_of(" \t\n") == std::string::npos;

@@ -40,6 +40,8 @@ struct Incoming {
 };
 
 bool hasYear(const data::Date& birthday);
+// The parts that are not empty, with one blank between them: a name from its parts.
+std::string joinedWords(const std::vector<std::string>& parts);
 // A name that would be stored as nothing: only blanks and control characters.
 bool isBlankName(std::string_view name);
 

@@ -85,16 +85,6 @@ int digitsValue(std::string_view text) {
     return std::stoi(std::string(text));
 }
 
-std::string words(std::initializer_list<std::string> parts) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!out.empty()) out += ' ';
-        out += part;
-    }
-    return out;
-}
-
 // The fields of one row as they are filled: the first column of each field wins.
 struct RowReading {
     std::map<Field, std::string> first;
@@ -118,7 +108,7 @@ struct RowReading {
     void finish() {
         Contact& c = in.contact;
         c.name = at(Field::Name);
-        if (isBlankName(c.name)) c.name = words({at(Field::Given), at(Field::Middle), at(Field::Family)});
+        if (isBlankName(c.name)) c.name = joinedWords({at(Field::Given), at(Field::Middle), at(Field::Family)});
         if (isBlankName(c.name)) in.skipWhy = "no name";
         c.recNo = parseRecordNumber(at(Field::RecNo));
         takeBirthday();

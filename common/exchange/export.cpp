@@ -112,8 +112,7 @@ std::optional<Format> formatOfPath(const std::filesystem::path& path) {
     std::error_code ec;
     const std::string text = path.string();
     if (std::filesystem::is_directory(path, ec) || (!text.empty() && text.back() == '/')) return Format::Vdir;
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    const std::string extension = lowerExtension(path);
     if (extension == ".vcf" || extension == ".vcard") return Format::VCard;
     if (extension == ".csv") return Format::Csv;
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -62,6 +63,12 @@ InputFile::InputFile(const std::filesystem::path& file) {
 InputFile::~InputFile() = default;
 
 std::istream& InputFile::stream() { return *stream_; }
+
+std::string lowerExtension(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
 
 std::optional<std::string> smallFileContent(const std::filesystem::path& file, std::size_t limit) {
     std::uintmax_t size = 0;

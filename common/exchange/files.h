@@ -38,6 +38,9 @@ private:
     std::uintmax_t size_ = 0;
 };
 
+// ".vcf" of "Jane.VCF": a file name's extension in lower case, as formats are told by it.
+std::string lowerExtension(const std::filesystem::path& file);
+
 // The content of a small regular file that is not a link, or nothing (missing, larger than
 // `limit`, or not a regular file).
 std::optional<std::string> smallFileContent(const std::filesystem::path& file, std::size_t limit);

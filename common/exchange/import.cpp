@@ -180,9 +180,7 @@ Format sniff(const std::string& start) { return vcard::looksLikeVcard(start) ? F
 
 bool isCardFile(const std::filesystem::directory_entry& entry) {
     std::error_code ec;
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    return extension == ".vcf" && entry.is_regular_file(ec) && !entry.is_symlink(ec);
+    return lowerExtension(entry.path()) == ".vcf" && entry.is_regular_file(ec) && !entry.is_symlink(ec);
 }
 
 }  // namespace

@@ -14,16 +14,6 @@ bool isAboutTheCard(const std::string& name) {
            name.rfind("X-QUILLORY-", 0) == 0;
 }
 
-std::string joinedWords(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!out.empty()) out += ' ';
-        out += part;
-    }
-    return out;
-}
-
 // A UID is matched byte for byte: control characters, which no writer keeps as they are,
 // would make a card's UID differ from its own export's.
 std::string printableUid(const std::string& uid) {
