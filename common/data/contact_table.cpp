@@ -204,21 +204,24 @@ std::string ContactTable::ensureUid(std::int64_t id) {
 
 void ContactTable::setUid(std::int64_t id, std::string_view uid) {
     requireUidTable();
-    for (const char* key : {"uid", "row"}) {  // each by its own index
-        Statement drop(*db_, "DELETE FROM " + quotedName(kUidTable) + " WHERE tbl=?1 AND " + key + "=?2");
-        drop.bindText(1, table_);
-        if (std::string_view(key) == "uid") {
-            drop.bindText(2, uid);
-        } else {
-            drop.bind(2, id);
-        }
-        drop.step();
+    const std::string uids = quotedName(kUidTable);
+    {
+        Statement dropHolder(*db_, "DELETE FROM " + uids + " WHERE tbl=?1 AND uid=?2");  // each by its own index
+        dropHolder.bindText(1, table_);
+        dropHolder.bindText(2, uid);
+        dropHolder.step();
+    }
+    {
+        Statement dropOwn(*db_, "DELETE FROM " + uids + " WHERE tbl=?1 AND row=?2");
+        dropOwn.bindText(1, table_);
+        dropOwn.bind(2, id);
+        dropOwn.step();
     }
     addUid(id, uid);
 }
 
 void ContactTable::addUid(std::int64_t id, std::string_view uid) {
-    if (!uidTable_ || !*uidTable_) requireUidTable();
+    if (!hasUidTable()) requireUidTable();
     Statement keep(*db_, "INSERT INTO " + quotedName(kUidTable) + " (tbl, row, uid) VALUES (?1, ?2, ?3)");
     keep.bindText(1, table_);
     keep.bind(2, id);
