@@ -125,6 +125,16 @@ struct RemovedRowCase {
     std::string landsOn;
 };
 
+// Where a removed row leaves the cursor: still there, neither BOF nor EOF, but it can be
+// neither read, written nor deleted.
+void expectOnARemovedRow(Recordset& rs) {
+    EXPECT_FALSE(rs.bof());
+    EXPECT_FALSE(rs.eof());
+    EXPECT_EQ(failureOf([&] { rs.field(0); }), data::kNoCurrentRow);
+    EXPECT_EQ(failureOf([&] { rs.setField(1, "X"); }), data::kNoCurrentRow);
+    EXPECT_EQ(failureOf([&] { rs.remove(); }), data::kNoCurrentRow);
+}
+
 void apply(Recordset& rs, Move move) {
     switch (move) {
     case Move::First: rs.moveFirst(); return;
@@ -437,11 +447,7 @@ TEST(RecordsetFirstReadTest, ARowRemovedElsewhereBeforeItsFirstReadIsARemovedRow
         ASSERT_EQ(t.folder.exec("DELETE FROM reminder WHERE RecNo = " + removed), SQLITE_OK);
 
         EXPECT_EQ(failureOf([&] { t.rs.field(1); }), data::kNoCurrentRow);
-        EXPECT_FALSE(t.rs.bof());
-        EXPECT_FALSE(t.rs.eof());
-        EXPECT_EQ(failureOf([&] { t.rs.field(0); }), data::kNoCurrentRow);
-        EXPECT_EQ(failureOf([&] { t.rs.setField(1, "X"); }), data::kNoCurrentRow);
-        EXPECT_EQ(failureOf([&] { t.rs.remove(); }), data::kNoCurrentRow);
+        expectOnARemovedRow(t.rs);
 
         apply(t.rs, c.then);
         EXPECT_EQ(where(t.rs), c.landsOn);
@@ -688,11 +694,7 @@ TEST(RecordsetDeleteTest, DeleteRemovesOnlyTheCurrentRowAndKeepsThePosition) {
         const std::string removed = t.rs.field(0).text();
 
         t.rs.remove();
-        EXPECT_FALSE(t.rs.bof());
-        EXPECT_FALSE(t.rs.eof());
-        EXPECT_EQ(failureOf([&] { t.rs.field(0); }), data::kNoCurrentRow);
-        EXPECT_EQ(failureOf([&] { t.rs.setField(1, "X"); }), data::kNoCurrentRow);
-        EXPECT_EQ(failureOf([&] { t.rs.remove(); }), data::kNoCurrentRow);
+        expectOnARemovedRow(t.rs);
 
         apply(t.rs, c.then);
         EXPECT_EQ(where(t.rs), c.landsOn);
