@@ -18,7 +18,9 @@ struct Limits {
 constexpr Limits limitsOf(Strength strength) {
     switch (strength) {
         case Strength::DatabaseKey:
-            return {2, std::size_t{19} * 1024 * 1024};
+            // OWASP's 7 MiB, five passes: as strong as 19 MiB at two and as quick, and
+            // its memory is resident next to the whole window toolkit when checked.
+            return {5, std::size_t{7} * 1024 * 1024};
         case Strength::Interactive:
             break;
     }

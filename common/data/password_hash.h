@@ -12,8 +12,8 @@ enum class Strength {
     // libsodium's interactive limits (64 MiB, two passes): the personal-mode password,
     // typed by the user and checked once per login.
     Interactive,
-    // 19 MiB, two passes, one lane: the database password, checked at every start of
-    // every program, where the interactive limits were most of the peak memory.
+    // 7 MiB, five passes, one lane: the database password, checked at every start of
+    // every program, where a larger memory cost was most of the peak memory.
     DatabaseKey,
 };
 

@@ -169,11 +169,14 @@ std::string storedHash(const DataFolder& folder) {
     return RawFile(folder.database()).rows("SELECT password_hash FROM quillory_database").at(0);
 }
 
-// The database password as files made before its light hash keep it.
-std::string storeInteractiveHash(const DataFolder& folder) {
-    const std::string hash = data::hashPassword(data_tests::kPassword, data::Strength::Interactive);
+std::string storeHash(const DataFolder& folder, const std::string& hash) {
     folder.exec("UPDATE quillory_database SET password_hash='" + hash + "'");
     return hash;
+}
+
+// The database password as files made before its light hash keep it.
+std::string storeInteractiveHash(const DataFolder& folder) {
+    return storeHash(folder, data::hashPassword(data_tests::kPassword, data::Strength::Interactive));
 }
 
 bool isLight(const std::string& hash) {
@@ -181,17 +184,29 @@ bool isLight(const std::string& hash) {
 }
 
 // An older file still opens; the first open with the right password makes its hash light.
-TEST(ConnectionTest, AnInteractiveHashOpensAndIsMadeLightThere) {
-    const DataFolder folder;
-    const std::string old = storeInteractiveHash(folder);
+TEST(ConnectionTest, AnOlderHashOpensAndIsMadeLightThere) {
+    const struct {
+        const char* name;
+        std::string hash;
+    } cases[] = {
+        {"interactive", data::hashPassword(data_tests::kPassword, data::Strength::Interactive)},
+        // the database password's own hash of earlier releases
+        {"19 MiB, two passes",
+         "$argon2id$v=19$m=19456,t=2,p=1$otmCKAC4L1ggpSfpYPnhXA$0Txo3Ps5E/4TBe/hg+FTHGlfDi9EXsD1w7Y+ta8vKj0"},
+    };
     const std::string wrong = connectionString("reminder", "wexlunod4737");
-    EXPECT_EQ(failureOf([&] { folder.connect(wrong); }), data::kCannotOpen);
-    EXPECT_EQ(storedHash(folder), old);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DataFolder folder;
+        const std::string old = storeHash(folder, c.hash);
+        EXPECT_EQ(failureOf([&] { folder.connect(wrong); }), data::kCannotOpen);
+        EXPECT_EQ(storedHash(folder), old);
 
-    EXPECT_EQ(failureOf([&] { folder.connect(); }), std::nullopt);
-    EXPECT_TRUE(isLight(storedHash(folder))) << storedHash(folder);
-    EXPECT_EQ(failureOf([&] { folder.connect(wrong); }), data::kCannotOpen);
-    EXPECT_EQ(failureOf([&] { folder.connect(); }), std::nullopt);
+        EXPECT_EQ(failureOf([&] { folder.connect(); }), std::nullopt);
+        EXPECT_TRUE(isLight(storedHash(folder))) << storedHash(folder);
+        EXPECT_EQ(failureOf([&] { folder.connect(wrong); }), data::kCannotOpen);
+        EXPECT_EQ(failureOf([&] { folder.connect(); }), std::nullopt);
+    }
 }
 
 // Another program writing at that moment must not make the open fail or wait: the hash

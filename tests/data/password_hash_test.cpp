@@ -33,7 +33,7 @@ TEST(PasswordHashTest, EachStrengthHashesAtItsOwnCost) {
          Strength::DatabaseKey},
         {"interactive", data::hashPassword("n3w", Strength::Interactive), "$m=65536,t=2,p=1$",
          Strength::Interactive, Strength::DatabaseKey},
-        {"the database password", data::hashPassword("n3w", Strength::DatabaseKey), "$m=19456,t=2,p=1$",
+        {"the database password", data::hashPassword("n3w", Strength::DatabaseKey), "$m=7168,t=5,p=1$",
          Strength::DatabaseKey, Strength::Interactive},
     };
     for (const auto& c : cases) {
