@@ -135,7 +135,10 @@ std::string Statement::text(int column) const {
     return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
 }
 
+// Asked of a number, sqlite3_column_bytes would turn it into text first.
 std::size_t Statement::bytes(int column) const {
+    const int type = sqlite3_column_type(statement_.get(), column);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return 0;
     return static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column));
 }
 

@@ -72,6 +72,7 @@ void Recordset::open(std::string_view query, const Connection& connection, int, 
     close();
     table_ = storedTableName(*db, name);
     quotedColumns_ = quotedColumnsOf(*db, table_);
+    walkColumns_.assign(quotedColumns_.size(), false);
 
     const std::string from = " FROM " + quotedName(table_);
     const std::string ids = "SELECT rowid" + from;
@@ -82,10 +83,7 @@ void Recordset::open(std::string_view query, const Connection& connection, int, 
     sql_.after = ids + " WHERE rowid>?1 ORDER BY rowid" + limit;
     sql_.before = ids + " WHERE rowid<?1 ORDER BY rowid DESC" + limit;
     sql_.row = "SELECT " + joined(quotedColumns_, ",") + from + " WHERE rowid=?1";
-    const std::string rows = "SELECT rowid," + joined(quotedColumns_, ",") + from;
-    const std::string aheadLimit = " LIMIT " + std::to_string(kReadAheadRows);
-    sql_.rowsAfter = rows + " WHERE rowid>=?1 ORDER BY rowid" + aheadLimit;
-    sql_.rowsBefore = rows + " WHERE rowid<=?1 ORDER BY rowid DESC" + aheadLimit;
+    sql_.exists = ids + " WHERE rowid=?1";
     sql_.remove = "DELETE" + from + " WHERE rowid=?1";
 
     db_ = std::move(db);
@@ -102,7 +100,7 @@ void Recordset::open(std::string_view query, const Connection& connection, int, 
 }
 
 void Recordset::close() {
-    forgetReadAhead();
+    forgetWalk();
     db_.reset();
     table_.clear();
     quotedColumns_.clear();
@@ -161,23 +159,29 @@ void Recordset::movePrevious() {
 // the last read are found here, as the end of the table is never remembered.
 void Recordset::stepForward() {
     const std::size_t next = removed_ ? chunkIndex_ : chunkIndex_ + 1;
+    const std::int64_t from = rowid_;
     if (next < chunk_.size()) {
-        land(next);
+        land(next, Arrival::Forward);
     } else if (readChunk(sql_.after, rowid_, false)) {
-        land(0);
+        land(0, Arrival::Forward);
     } else {
         leaveRows(Position::Eof);
+        return;
     }
+    cameFrom_ = from;
 }
 
 void Recordset::stepBack() {
+    const std::int64_t from = rowid_;
     if (chunkIndex_ > 0) {
-        land(chunkIndex_ - 1);
+        land(chunkIndex_ - 1, Arrival::Backward);
     } else if (readChunk(sql_.before, rowid_, true)) {
-        land(chunk_.size() - 1);
+        land(chunk_.size() - 1, Arrival::Backward);
     } else {
         leaveRows(Position::Bof);
+        return;
     }
+    cameFrom_ = from;
 }
 
 bool Recordset::eof() const {
@@ -201,7 +205,7 @@ Value Recordset::field(int index) const {
     if (edit_ == Edit::Adding) return pending_[index];
     requireRow();
     if (edit_ == Edit::Editing && touched_[index]) return pending_[index];
-    return currentColumns()[index];
+    return currentColumn(index);
 }
 
 void Recordset::setField(int index, Value value) {
@@ -223,7 +227,7 @@ void Recordset::addNew() {
 
 void Recordset::update() {
     requireOpen();
-    forgetReadAhead();  // what it writes may change what the walk reads next
+    forgetWalk();  // what it writes may change what the walk reads next
     if (edit_ == Edit::Adding) {
         insertPending();
     } else if (edit_ == Edit::Editing) {
@@ -243,7 +247,7 @@ void Recordset::remove() {
         return;
     }
     requireRow();
-    forgetReadAhead();
+    forgetWalk();
     bool erased = false;
     {
         Transaction transaction(*db_);
@@ -259,6 +263,22 @@ void Recordset::remove() {
     forgetCurrentRow();
     // Another program removed it first: there was no row to delete.
     if (!erased) throw Error(kNoCurrentRow, "the row is no longer in the table");
+}
+
+Recordset::Bookmark Recordset::bookmark() const {
+    requireOpen();
+    requireRow();
+    return Bookmark{rowid_};
+}
+
+void Recordset::moveTo(Bookmark bookmark) {
+    requireOpen();
+    storePending();
+    const auto id = static_cast<std::int64_t>(bookmark);
+    if (readIds(sql_.exists, id).empty()) noCurrentRow();
+    forgetWalk();
+    chunk_.assign(1, id);  // the next move reads on from it, either way
+    land(0);
 }
 
 void Recordset::requireOpen() const {
@@ -300,70 +320,111 @@ std::optional<Recordset::Row> Recordset::readRow(std::int64_t id) const {
 
 // The row as it is now, not as it was at the move: another connection may have changed or
 // removed it since.
-const Recordset::Columns& Recordset::currentColumns() const {
-    if (columns_) return *columns_;
-    if (!takeReadAhead()) {
-        if (walkingForward() || walkingBackward()) {
-            readAhead(walkingForward());
-        }
-        if (!takeReadAhead()) {
-            std::optional<Row> row = readRow(rowid_);
-            if (!row) {
-                forgetCurrentRow();
-                throw Error(kNoCurrentRow, "the row is no longer in the table");
-            }
-            columns_ = std::move(row->columns);
-        }
-    }
+const Value& Recordset::currentColumn(int index) const {
+    const auto column = static_cast<std::size_t>(index);
+    if (!read_ || !held_[column]) readCurrent(index);
+    walkColumns_[column] = true;
     lastRead_ = rowid_;
-    return *columns_;
+    return current_[column];
 }
 
-bool Recordset::walkingForward() const {
-    return lastRead_ && chunkIndex_ > 0 && chunkIndex_ <= chunk_.size() && chunk_[chunkIndex_ - 1] == *lastRead_;
+// Rows read ahead hold the walk's columns; a row that lacks the one asked (only a row read
+// ahead lacks any) grows the walk's columns, and the rows ahead are read again with it.
+void Recordset::readCurrent(int index) const {
+    if (read_ || walking()) {
+        if (!read_ && takeReadAhead() && held_[static_cast<std::size_t>(index)]) return;
+        walkColumns_[static_cast<std::size_t>(index)] = true;
+        readAhead();
+        if (takeReadAhead()) return;
+    } else {
+        forgetWalk();
+    }
+    std::optional<Row> row = readRow(rowid_);
+    if (!row) {
+        forgetCurrentRow();
+        throw Error(kNoCurrentRow, "the row is no longer in the table");
+    }
+    holdRow(std::move(row->columns));
 }
 
-bool Recordset::walkingBackward() const {
-    return lastRead_ && chunkIndex_ + 1 < chunk_.size() && chunk_[chunkIndex_ + 1] == *lastRead_;
+void Recordset::holdRow(Columns columns) const {
+    current_ = std::move(columns);
+    held_.assign(current_.size(), true);
+    read_ = true;
 }
 
-// The current row's columns from those read ahead, when they are the next there.
+bool Recordset::walking() const {
+    return arrival_ != Arrival::Jump && lastRead_ == cameFrom_;
+}
+
+// The current row's columns from those read ahead, when they are the next there. The
+// columns the walk did not read are null until asked.
 bool Recordset::takeReadAhead() const {
-    if (ahead_.empty()) return false;
-    if (ahead_.front().id != rowid_) {
+    ReadAhead& ahead = ahead_;
+    if (ahead.next >= ahead.ids.size()) return false;
+    if (ahead.ids[ahead.next] != rowid_) {
         forgetReadAhead();  // the walk went elsewhere
         return false;
     }
-    columns_ = std::move(ahead_.front().columns);
-    ahead_.erase(ahead_.begin());
+    current_.resize(quotedColumns_.size());
+    for (Value& value : current_) value = Value();
+    const std::size_t width = ahead.columns.size();
+    for (std::size_t i = 0; i < width; ++i)
+        current_[ahead.columns[i]] = std::move(ahead.values[ahead.next * width + i]);
+    held_ = ahead.held;
+    read_ = true;
+    ++ahead.next;
     return true;
 }
 
-// The current row and those after it in the walk's direction, in one statement. A current
-// row that is gone is left to the single read, which tells it.
-void Recordset::readAhead(bool forward) const {
+// The current row and those after it in the walk's direction, in one statement, with the
+// columns the walk reads. A current row that is gone is left to the single read, which
+// tells it.
+void Recordset::readAhead() const {
     forgetReadAhead();
-    Statement read(*db_, forward ? sql_.rowsAfter : sql_.rowsBefore);
+    ReadAhead& ahead = ahead_;
+    for (std::size_t column = 0; column < walkColumns_.size(); ++column) {
+        if (walkColumns_[column]) ahead.columns.push_back(column);
+    }
+    ahead.held = walkColumns_;
+    ahead.values.reserve(kReadAheadRows * ahead.columns.size());
+    Statement read(*db_, readAheadSql());
     read.bind(1, rowid_);
-    const int count = static_cast<int>(quotedColumns_.size());
     std::size_t bytes = 0;
     while (read.step()) {
-        Row row{read.integer(0), {}};
-        if (ahead_.empty() && row.id != rowid_) break;
-        row.columns.reserve(quotedColumns_.size());
-        for (int column = 0; column < count; ++column) {
-            bytes += read.bytes(column + 1);
-            row.columns.push_back(read.value(column + 1));
+        const std::int64_t id = read.integer(0);
+        if (ahead.ids.empty() && id != rowid_) break;
+        ahead.ids.push_back(id);
+        for (int field = 1; field <= static_cast<int>(ahead.columns.size()); ++field) {
+            bytes += read.bytes(field);
+            ahead.values.push_back(read.value(field));
         }
-        ahead_.push_back(std::move(row));
         if (bytes > kReadAheadBytes) break;
     }
-    if (!ahead_.empty() && ahead_.front().id != rowid_) forgetReadAhead();
+}
+
+std::string Recordset::readAheadSql() const {
+    std::string sql = "SELECT rowid";
+    for (std::size_t column = 0; column < walkColumns_.size(); ++column) {
+        if (walkColumns_[column]) sql += "," + quotedColumns_[column];
+    }
+    sql += " FROM " + quotedName(table_);
+    sql += arrival_ == Arrival::Forward ? " WHERE rowid>=?1 ORDER BY rowid" : " WHERE rowid<=?1 ORDER BY rowid DESC";
+    return sql + " LIMIT " + std::to_string(kReadAheadRows);
 }
 
 void Recordset::forgetReadAhead() const {
-    ahead_.clear();
+    ahead_.ids.clear();
+    ahead_.columns.clear();
+    ahead_.values.clear();
+    ahead_.next = 0;
+}
+
+// The next field read starts a walk afresh, with the columns it asks for.
+void Recordset::forgetWalk() const {
+    forgetReadAhead();
     lastRead_.reset();
+    walkColumns_.assign(quotedColumns_.size(), false);
 }
 
 bool Recordset::readChunk(const std::string& sql, std::optional<std::int64_t> from, bool descending) {
@@ -378,21 +439,23 @@ bool Recordset::readChunk(const std::string& sql, std::optional<std::int64_t> fr
 void Recordset::forgetCurrentRow() const {
     if (removed_) return;
     chunk_.erase(chunk_.begin() + static_cast<std::ptrdiff_t>(chunkIndex_));
-    columns_.reset();
+    read_ = false;
     removed_ = true;
 }
 
-void Recordset::land(std::size_t chunkIndex) {
+void Recordset::land(std::size_t chunkIndex, Arrival arrival) {
     position_ = Position::Row;
     chunkIndex_ = chunkIndex;
     rowid_ = chunk_[chunkIndex];
     removed_ = false;
-    columns_.reset();
+    read_ = false;
+    arrival_ = arrival;
 }
 
 void Recordset::leaveRows(Position position) {
     position_ = position;
-    columns_.reset();
+    read_ = false;
+    arrival_ = Arrival::Jump;
 }
 
 // Stores the new row and makes it current. On failure everything stays as it was: the
@@ -412,7 +475,7 @@ void Recordset::insertPending() {
     endEdit();
     chunk_.assign(1, stored->id);  // the next move reads on from the new row, either way
     land(0);
-    columns_ = std::move(stored->columns);
+    holdRow(std::move(stored->columns));
 }
 
 // Writes the changed columns. On failure the changes stay pending.
@@ -433,7 +496,7 @@ void Recordset::updatePending() {
         forgetCurrentRow();
         noCurrentRow();
     }
-    columns_ = std::move(stored->columns);
+    holdRow(std::move(stored->columns));
 }
 
 // One transaction: the touched columns, then the row read back before the commit, so that

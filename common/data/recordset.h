@@ -11,9 +11,10 @@
 // moveFirst, moveLast, or a move past the ids already read. A row that another connection
 // changes after the cursor moved onto it, but before its first field read, shows the new
 // values; one it removes by then is a removed row (below). A walk that reads a field of
-// every row it passes reads the columns of the next rows with the one it asks for, as
-// many as fit in a small budget, so that it too costs about one scan; a row read ahead
-// shows what it held at that read, as a chunk did.
+// every row it passes reads the next rows with the one it asks for, as many as fit in a
+// small budget, and of them only the columns the walk has asked for, so that it too costs
+// about one scan of those columns; a row read ahead shows what it held at that read, and a
+// column the walk had not asked for before reads the whole row again.
 //
 // Positions: BOF (before the first row), a row, EOF (after the last row). An empty table
 // opens with both BOF and EOF true. Reading or writing a column without a current row,
@@ -71,6 +72,12 @@ public:
     void remove();        // Delete: the current row only; the position stays on it. A row
                           // that another connection removed first: kNoCurrentRow
 
+    // The current row, to come back to: a pending add or edit is stored first, as by a
+    // move. A bookmarked row that is gone by then: kNoCurrentRow, and the cursor stays.
+    enum class Bookmark : std::int64_t {};
+    Bookmark bookmark() const;
+    void moveTo(Bookmark bookmark);
+
 private:
     // Empty: BOF and EOF both true, no row found in either direction.
     enum class Position { Bof, Row, Eof, Empty };
@@ -78,14 +85,23 @@ private:
 
     // The statement texts of this cursor's table, made once at open.
     struct Statements {
-        std::string first, last, after, before, row, remove;
-        std::string rowsAfter, rowsBefore;  // a row and the ones after it, with their columns
+        std::string first, last, after, before, row, exists, remove;
     };
     using Columns = std::vector<Value>;
+    using ColumnSet = std::vector<bool>;  // by column position
     struct Row {
         std::int64_t id = 0;
         Columns columns;
     };
+    // Rows read ahead, the walk's columns of each side by side, taken in order.
+    struct ReadAhead {
+        std::vector<std::int64_t> ids;
+        std::vector<std::size_t> columns;  // the positions read, in the order of `values`
+        std::vector<Value> values;         // columns.size() of each row
+        ColumnSet held;                    // the same positions, as a set
+        std::size_t next = 0;              // the next row to take
+    };
+    enum class Arrival { Jump, Forward, Backward };  // how the cursor came to the current row
 
     void requireOpen() const;
     void requireIndex(int index) const;
@@ -93,17 +109,21 @@ private:
     void storePending();      // a move stores a pending add or edit first
     std::vector<std::int64_t> readIds(const std::string& sql, std::optional<std::int64_t> from) const;
     std::optional<Row> readRow(std::int64_t id) const;
-    bool walkingForward() const;   // the previous row in stored order was read last
-    bool walkingBackward() const;  // the next one was
+    bool walking() const;  // moved on by one from the row whose fields were read last
     bool takeReadAhead() const;
-    void readAhead(bool forward) const;
+    void holdRow(Columns columns) const;  // every column of the current row, as read
+    void readAhead() const;
+    std::string readAheadSql() const;
     void forgetReadAhead() const;
-    // Read at the row's first field read; a row gone by then is forgotten: kNoCurrentRow.
-    const Columns& currentColumns() const;
+    void forgetWalk() const;
+    // Read at the row's first field read, or at the first read of a column the rows read
+    // ahead lack; a row gone by then is forgotten: kNoCurrentRow.
+    const Value& currentColumn(int index) const;
+    void readCurrent(int index) const;
     // Replaces the chunk only when the read succeeds: a failed move leaves the cursor as it was.
     bool readChunk(const std::string& sql, std::optional<std::int64_t> from, bool descending);
     void forgetCurrentRow() const;  // the current row is gone: the position stays on it
-    void land(std::size_t chunkIndex);
+    void land(std::size_t chunkIndex, Arrival arrival = Arrival::Jump);
     void leaveRows(Position position);  // to BOF, EOF or empty
     void stepForward();
     void stepBack();
@@ -125,10 +145,16 @@ private:
     // What a field read learns of the current row: its columns, or that it is gone.
     mutable std::vector<std::int64_t> chunk_;  // ids read around the current row, ascending
     mutable bool removed_ = false;             // the current row is gone: removed, or found missing
-    mutable std::optional<Columns> columns_;   // the current row's, once a field of it was read
-    // The columns of the rows after the current one in the walk's direction, read with it.
-    mutable std::vector<Row> ahead_;
+    // The current row's columns, once a field of it was read; only those in held_ were read.
+    mutable bool read_ = false;
+    mutable Columns current_;
+    mutable ColumnSet held_;
+    // The rows after the current one in the walk's direction, read with it.
+    mutable ReadAhead ahead_;
     mutable std::optional<std::int64_t> lastRead_;  // the row whose columns were read last
+    mutable ColumnSet walkColumns_;                 // the columns the walk has read
+    Arrival arrival_ = Arrival::Jump;
+    std::int64_t cameFrom_ = 0;  // the row the last step left, when arrival_ is a step
 
     // An add leaves the position alone: cancelUpdate then simply returns to it.
     Edit edit_ = Edit::None;

@@ -356,6 +356,38 @@ TEST(RecordsetFirstReadTest, AWalkThatReadsEveryRowGivesEachItsOwnValues) {
     ASSERT_TRUE(t.rs.bof());
 }
 
+// A walk reads ahead only the columns it has asked for: a column first asked later in the
+// walk, on any row, still gives that row's value, and so do the walk's columns after it.
+TEST(RecordsetFirstReadTest, AColumnFirstAskedMidWalkGivesTheRowsOwnValue) {
+    const struct {
+        const char* name;
+        int askedFrom;  // the row, from 1, where the walk starts asking for the City column too
+        bool backward;
+    } cases[] = {
+        {"on the second row", 2, false},
+        {"mid-chunk", 300, false},
+        {"past a chunk read", 700, false},
+        {"walking back", 200, true},
+    };
+    constexpr int kRows = 1100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cursor t;
+        t.folder.seed(1, kRows);
+        ASSERT_EQ(t.folder.exec("UPDATE reminder SET City = 'C' || RecNo"), SQLITE_OK);
+        t.openOn();
+        if (c.backward) t.rs.moveLast();
+        for (int n = c.backward ? kRows : 1; n >= 1 && n <= kRows; n += c.backward ? -1 : 1) {
+            ASSERT_EQ(t.rs.field(0).text(), std::to_string(n));
+            const bool asking = c.backward ? n <= c.askedFrom : n >= c.askedFrom;
+            if (asking) ASSERT_EQ(t.rs.field(8).text(), "C" + std::to_string(n));
+            ASSERT_EQ(t.rs.field(1).text(), "N" + std::to_string(n));
+            c.backward ? t.rs.movePrevious() : t.rs.moveNext();
+        }
+        EXPECT_TRUE(c.backward ? t.rs.bof() : t.rs.eof());
+    }
+}
+
 // Rows read ahead are read again after the cursor writes or jumps: a row another
 // connection changed meanwhile then shows its new values.
 TEST(RecordsetFirstReadTest, AJumpReadsRowsAheadAgain) {
@@ -957,3 +989,47 @@ TEST_F(RecordsetTest, AClosedCursorRefusesEveryCall) {
 }
 
 }  // namespace
+
+// --- Bookmarks ----------------------------------------------------------------------------
+
+TEST_F(RecordsetTest, ABookmarkBringsTheCursorBackToItsRowAndTheMovesGoOnFromThere) {
+    folder.seed(1, kEndChunk + kChunk + 5);
+    openOn();
+    for (int i = 0; i < kEndChunk + 10; ++i) rs.moveNext();
+    const Recordset::Bookmark mark = rs.bookmark();
+    const std::string marked = where(rs);
+    rs.moveLast();
+
+    rs.moveTo(mark);
+    EXPECT_EQ(where(rs), marked);
+    EXPECT_EQ(rs.field(1).text(), "N" + marked);
+    rs.moveNext();
+    EXPECT_EQ(where(rs), std::to_string(std::stoi(marked) + 1));
+    rs.moveTo(mark);
+    rs.movePrevious();
+    EXPECT_EQ(where(rs), std::to_string(std::stoi(marked) - 1));
+}
+
+TEST_F(RecordsetTest, ABookmarkedRowRemovedElsewhereFailsAndTheCursorStays) {
+    folder.seed(1, 5);
+    openOn();
+    rs.moveNext();
+    const Recordset::Bookmark mark = rs.bookmark();
+    rs.moveLast();
+    ASSERT_EQ(folder.exec("DELETE FROM reminder WHERE RecNo = 2"), SQLITE_OK);
+
+    EXPECT_EQ(failureOf([&] { rs.moveTo(mark); }), data::kNoCurrentRow);
+    EXPECT_EQ(where(rs), "5");
+    EXPECT_EQ(failureOf([&] { rs.moveFirst(), rs.remove(), rs.bookmark(); }), data::kNoCurrentRow);
+}
+
+// Going back to a bookmark is a move: a pending edit is stored first.
+TEST_F(RecordsetTest, GoingToABookmarkStoresAPendingEdit) {
+    folder.seed(1, 3);
+    openOn();
+    const Recordset::Bookmark mark = rs.bookmark();
+    rs.moveLast();
+    rs.setField(1, "EDITED");
+    rs.moveTo(mark);
+    EXPECT_EQ(folder.contents(), (std::vector<std::string>{"1|N1", "2|N2", "3|EDITED"}));
+}
