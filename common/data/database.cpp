@@ -135,19 +135,24 @@ std::string Statement::text(int column) const {
     return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
 }
 
-// Asked of a number, sqlite3_column_bytes would turn it into text first.
-std::size_t Statement::bytes(int column) const {
-    const int type = sqlite3_column_type(statement_.get(), column);
-    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return 0;
-    return static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column));
+Value Statement::value(int column) const {
+    std::size_t bytes = 0;
+    return value(column, bytes);
 }
 
-Value Statement::value(int column) const {
-    switch (sqlite3_column_type(statement_.get(), column)) {
-    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement_.get(), column)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(statement_.get(), column));
+// One call of each kind per column: a walk reads millions.
+Value Statement::value(int column, std::size_t& bytes) const {
+    sqlite3_stmt* statement = statement_.get();
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(statement, column));
     case SQLITE_NULL: return Value();
-    default: return Value(text(column));  // text, and a blob as its bytes
+    default: {  // text, and a blob as its bytes
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        bytes += size;
+        return data ? Value(std::string(data, size)) : Value(std::string());
+    }
     }
 }
 

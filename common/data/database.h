@@ -83,7 +83,7 @@ public:
     std::int64_t integer(int column) const;
     std::string text(int column) const;
     Value value(int column) const;
-    std::size_t bytes(int column) const;  // of a text or blob value; 0 for others
+    Value value(int column, std::size_t& bytes) const;  // adds the size of a text or blob
 
 private:
     Database& db_;

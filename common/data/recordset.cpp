@@ -14,7 +14,7 @@ namespace {
 // Row ids read per statement run. A jump to either end reads a few, so that opening and
 // browsing are instant; a walk on from there reads many, so that it costs about one scan.
 constexpr int kEndChunkSize = 32;
-constexpr int kChunkSize = 512;
+constexpr int kChunkSize = 2048;
 // Rows read ahead by a walk that reads fields: few enough to stay small, and never more
 // than about this many bytes of values besides the row asked for.
 constexpr int kReadAheadRows = 256;
@@ -162,6 +162,8 @@ void Recordset::stepForward() {
     const std::int64_t from = rowid_;
     if (next < chunk_.size()) {
         land(next, Arrival::Forward);
+    } else if (readingWalk() && readAhead(Arrival::Forward, false)) {
+        land(0, Arrival::Forward);
     } else if (readChunk(sql_.after, rowid_, false)) {
         land(0, Arrival::Forward);
     } else {
@@ -175,6 +177,8 @@ void Recordset::stepBack() {
     const std::int64_t from = rowid_;
     if (chunkIndex_ > 0) {
         land(chunkIndex_ - 1, Arrival::Backward);
+    } else if (readingWalk() && readAhead(Arrival::Backward, false)) {
+        land(chunk_.size() - 1, Arrival::Backward);
     } else if (readChunk(sql_.before, rowid_, true)) {
         land(chunk_.size() - 1, Arrival::Backward);
     } else {
@@ -303,6 +307,7 @@ std::vector<std::int64_t> Recordset::readIds(const std::string& sql, std::option
     Statement read(*db_, sql);
     if (from) read.bind(1, *from);
     std::vector<std::int64_t> ids;
+    ids.reserve(kChunkSize);
     while (read.step()) ids.push_back(read.integer(0));
     return ids;
 }
@@ -334,8 +339,7 @@ void Recordset::readCurrent(int index) const {
     if (read_ || walking()) {
         if (!read_ && takeReadAhead() && held_[static_cast<std::size_t>(index)]) return;
         walkColumns_[static_cast<std::size_t>(index)] = true;
-        readAhead();
-        if (takeReadAhead()) return;
+        if (readAhead(arrival_, true) && takeReadAhead()) return;
     } else {
         forgetWalk();
     }
@@ -366,21 +370,23 @@ bool Recordset::takeReadAhead() const {
         forgetReadAhead();  // the walk went elsewhere
         return false;
     }
-    current_.resize(quotedColumns_.size());
-    for (Value& value : current_) value = Value();
+    if (held_ != ahead.held) {  // none of another row's values may linger unread
+        current_.assign(quotedColumns_.size(), Value());
+        held_ = ahead.held;
+    }
     const std::size_t width = ahead.columns.size();
     for (std::size_t i = 0; i < width; ++i)
         current_[ahead.columns[i]] = std::move(ahead.values[ahead.next * width + i]);
-    held_ = ahead.held;
     read_ = true;
     ++ahead.next;
     return true;
 }
 
-// The current row and those after it in the walk's direction, in one statement, with the
-// columns the walk reads. A current row that is gone is left to the single read, which
-// tells it.
-void Recordset::readAhead() const {
+// The rows in the walk's direction, in one statement, with the columns the walk reads. From
+// the current row, one that is gone is left to the single read, which tells it. The ids are
+// as fresh as a chunk's, so they become the chunk.
+bool Recordset::readAhead(Arrival direction, bool fromCurrent) const {
+    const bool forward = direction == Arrival::Forward;
     forgetReadAhead();
     ReadAhead& ahead = ahead_;
     for (std::size_t column = 0; column < walkColumns_.size(); ++column) {
@@ -388,29 +394,38 @@ void Recordset::readAhead() const {
     }
     ahead.held = walkColumns_;
     ahead.values.reserve(kReadAheadRows * ahead.columns.size());
-    Statement read(*db_, readAheadSql());
+    Statement read(*db_, readAheadSql(forward, fromCurrent));
     read.bind(1, rowid_);
     std::size_t bytes = 0;
     while (read.step()) {
         const std::int64_t id = read.integer(0);
-        if (ahead.ids.empty() && id != rowid_) break;
+        if (fromCurrent && ahead.ids.empty() && id != rowid_) break;
         ahead.ids.push_back(id);
         for (int field = 1; field <= static_cast<int>(ahead.columns.size()); ++field) {
-            bytes += read.bytes(field);
-            ahead.values.push_back(read.value(field));
+            ahead.values.push_back(read.value(field, bytes));
         }
         if (bytes > kReadAheadBytes) break;
     }
+    if (ahead.ids.empty()) return false;
+    chunk_ = ahead.ids;
+    if (!forward) std::reverse(chunk_.begin(), chunk_.end());
+    if (fromCurrent) chunkIndex_ = forward ? 0 : chunk_.size() - 1;
+    return true;
 }
 
-std::string Recordset::readAheadSql() const {
+std::string Recordset::readAheadSql(bool forward, bool fromCurrent) const {
     std::string sql = "SELECT rowid";
     for (std::size_t column = 0; column < walkColumns_.size(); ++column) {
         if (walkColumns_[column]) sql += "," + quotedColumns_[column];
     }
     sql += " FROM " + quotedName(table_);
-    sql += arrival_ == Arrival::Forward ? " WHERE rowid>=?1 ORDER BY rowid" : " WHERE rowid<=?1 ORDER BY rowid DESC";
+    sql += forward ? (fromCurrent ? " WHERE rowid>=?1" : " WHERE rowid>?1") + std::string(" ORDER BY rowid")
+                   : (fromCurrent ? " WHERE rowid<=?1" : " WHERE rowid<?1") + std::string(" ORDER BY rowid DESC");
     return sql + " LIMIT " + std::to_string(kReadAheadRows);
+}
+
+bool Recordset::readingWalk() const {
+    return lastRead_ == rowid_ && !removed_ && std::find(walkColumns_.begin(), walkColumns_.end(), true) != walkColumns_.end();
 }
 
 void Recordset::forgetReadAhead() const {

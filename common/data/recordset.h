@@ -12,9 +12,10 @@
 // changes after the cursor moved onto it, but before its first field read, shows the new
 // values; one it removes by then is a removed row (below). A walk that reads a field of
 // every row it passes reads the next rows with the one it asks for, as many as fit in a
-// small budget, and of them only the columns the walk has asked for, so that it too costs
-// about one scan of those columns; a row read ahead shows what it held at that read, and a
-// column the walk had not asked for before reads the whole row again.
+// small budget, and of them only the columns the walk has asked for; their ids are the next
+// chunk, so that such a walk reads each row once and costs about one scan of those columns.
+// A row read ahead shows what it held at that read; a column the walk had not asked for
+// before is read with the rows ahead again, from the current one.
 //
 // Positions: BOF (before the first row), a row, EOF (after the last row). An empty table
 // opens with both BOF and EOF true. Reading or writing a column without a current row,
@@ -112,8 +113,11 @@ private:
     bool walking() const;  // moved on by one from the row whose fields were read last
     bool takeReadAhead() const;
     void holdRow(Columns columns) const;  // every column of the current row, as read
-    void readAhead() const;
-    std::string readAheadSql() const;
+    // The rows from the current one (or after it) in the walk's direction; their ids become
+    // the chunk, so that the walk reads each row once. False when there were none.
+    bool readAhead(Arrival direction, bool fromCurrent) const;
+    std::string readAheadSql(bool forward, bool fromCurrent) const;
+    bool readingWalk() const;  // the walk read fields of the current row
     void forgetReadAhead() const;
     void forgetWalk() const;
     // Read at the row's first field read, or at the first read of a column the rows read
@@ -140,7 +144,7 @@ private:
 
     Position position_ = Position::Empty;
     std::int64_t rowid_ = 0;      // the current row, when position_ is Row
-    std::size_t chunkIndex_ = 0;  // rowid_ == chunk_[chunkIndex_]; once removed, the index of
+    mutable std::size_t chunkIndex_ = 0;  // rowid_ == chunk_[chunkIndex_]; once removed, the index of
                                   // the next id (the removed one is erased)
     // What a field read learns of the current row: its columns, or that it is gone.
     mutable std::vector<std::int64_t> chunk_;  // ids read around the current row, ascending

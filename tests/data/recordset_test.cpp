@@ -32,7 +32,7 @@ namespace {
 // Rows the cursor reads per statement run (recordset.cpp): a few on a jump to either end,
 // many on the walk from there. Walks must cross both kinds of boundary.
 constexpr int kEndChunk = 32;
-constexpr int kChunk = 512;
+constexpr int kChunk = 2048;
 constexpr int kColumns = 13;
 
 // Where the cursor is, as one word: "BOF", "EOF", "empty", the current RecNo, or the
@@ -342,7 +342,7 @@ TEST_F(RecordsetTest, RecordNumbersReadBackAsTheSameNumber) {
 // ways, across chunks and past rows whose values fill the read-ahead budget.
 TEST(RecordsetFirstReadTest, AWalkThatReadsEveryRowGivesEachItsOwnValues) {
     Cursor t;
-    constexpr int kRows = 1300;  // past two chunks
+    constexpr int kRows = kEndChunk + kChunk + 300;  // past two chunks
     t.folder.seed(1, kRows);
     ASSERT_EQ(t.folder.exec("UPDATE reminder SET Address = printf('%.*c', 700000, 'A') WHERE RecNo IN (3, 700)"),
               SQLITE_OK);
@@ -365,8 +365,8 @@ TEST(RecordsetFirstReadTest, AColumnFirstAskedMidWalkGivesTheRowsOwnValue) {
         bool backward;
     } cases[] = {
         {"on the second row", 2, false},
-        {"mid-chunk", 300, false},
-        {"past a chunk read", 700, false},
+        {"mid-walk", 300, false},
+        {"after several reads ahead", 700, false},
         {"walking back", 200, true},
     };
     constexpr int kRows = 1100;
