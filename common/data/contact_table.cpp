@@ -15,6 +15,9 @@
 namespace data {
 namespace {
 
+// About the UID index of a million contacts.
+constexpr std::int64_t kTransactionCacheKib = 64 * 1024;
+
 std::string joined(const std::vector<std::string>& parts, const char* separator) {
     std::string out;
     for (const std::string& part : parts) {
@@ -59,6 +62,33 @@ std::vector<Value> columnsOf(const Statement& statement, int first, std::size_t 
 
 }  // namespace
 
+// UIDs come in no order, so a transaction over the whole table writes all over the UID
+// index; in SQLite's default 2 MB cache its pages go out to the journal and come back
+// again and again. The connection keeps more of them (kTransactionCacheKib, whatever the
+// size of the table) for as long as the transaction.
+class CacheSize {
+public:
+    CacheSize(Database& db, std::int64_t kib) : db_(db) {
+        Statement now(db_, "PRAGMA cache_size");
+        now.step();
+        before_ = now.integer(0);
+        db_.execute("PRAGMA cache_size=-" + std::to_string(kib));
+    }
+    ~CacheSize() {
+        try {
+            db_.execute("PRAGMA cache_size=" + std::to_string(before_));
+        } catch (const Error&) {
+            // setting a pragma does not touch the file; nothing more can be done
+        }
+    }
+    CacheSize(const CacheSize&) = delete;
+    CacheSize& operator=(const CacheSize&) = delete;
+
+private:
+    Database& db_;
+    std::int64_t before_ = 0;
+};
+
 ContactTable::ContactTable(const Connection& connection, std::string_view table) : db_(connection.database()) {
     table_ = storedTableName(*db_, table);
     quoted_ = quotedName(table_);
@@ -68,24 +98,34 @@ ContactTable::ContactTable(const Connection& connection, std::string_view table)
     for (const std::string& column : columns) ofRow.push_back("t." + column);
     rowColumns_ = joined(ofRow, ",");
     columnCount_ = columns.size();
+    const std::string uids = quotedName(kUidTable);
+    sql_.insert = "INSERT INTO " + quoted_ + " (" + columns_ + ") VALUES (" + parameters(columnCount_) + ")";
+    sql_.rowOfRecNo = "SELECT rowid FROM " + quoted_ + " WHERE RecNo=?1";
+    sql_.rowOfUid = "SELECT row FROM " + uids + " WHERE tbl=?1 AND uid=?2";
+    sql_.addUid = "INSERT INTO " + uids + " (tbl, row, uid) VALUES (?1, ?2, ?3)";
+    sql_.addUidUnlessHeld = sql_.addUid + " ON CONFLICT (tbl, uid) DO NOTHING";
 }
 
 ContactTable::~ContactTable() = default;  // an open transaction is rolled back
 
 void ContactTable::begin() {
+    cacheSize_.reset();
     transaction_.reset();
 
     transaction_ = std::make_unique<Transaction>(*db_);
+    cacheSize_ = std::make_unique<CacheSize>(*db_, kTransactionCacheKib);
     uidTable_.reset();  // another connection may have made it meanwhile
 }
 
 void ContactTable::commit() {
     if (!transaction_) return;
     transaction_->commit();
+    cacheSize_.reset();
     transaction_.reset();
 }
 
 void ContactTable::rollback() noexcept {
+    cacheSize_.reset();
     transaction_.reset();  // rolls back on the way out, never throws
     uidTable_.reset();
 }
@@ -119,7 +159,7 @@ std::optional<std::vector<Value>> ContactTable::row(std::int64_t id) const {
 }
 
 std::optional<std::int64_t> ContactTable::rowOfRecNo(std::int64_t recNo) const {
-    Statement find(*db_, "SELECT rowid FROM " + quoted_ + " WHERE RecNo=?1");
+    Statement find(*db_, sql_.rowOfRecNo);
     find.bind(1, recNo);
     if (!find.step()) return std::nullopt;
     return find.integer(0);
@@ -137,7 +177,7 @@ std::optional<std::int64_t> ContactTable::largestRecNo() const {
 
 std::int64_t ContactTable::insert(const std::vector<Value>& columns) {
     if (columns.size() != columnCount_) throw Error(kBadArgument, "a row has one value for each column");
-    Statement add(*db_, "INSERT INTO " + quoted_ + " (" + columns_ + ") VALUES (" + parameters(columnCount_) + ")");
+    Statement add(*db_, sql_.insert);
     for (std::size_t i = 0; i < columns.size(); ++i) add.bind(static_cast<int>(i + 1), columns[i]);
     add.step();
     return db_->lastInsertRowid();
@@ -150,6 +190,12 @@ void ContactTable::replace(std::int64_t id, const std::vector<Value>& columns) {
     change.bind(1, id);
     for (std::size_t i = 0; i < columns.size(); ++i) change.bind(static_cast<int>(i + 2), columns[i]);
     change.step();
+}
+
+void ContactTable::remove(std::int64_t id) {
+    Statement drop(*db_, "DELETE FROM " + quoted_ + " WHERE rowid=?1");
+    drop.bind(1, id);
+    drop.step();
 }
 
 bool ContactTable::hasUidTable() const {
@@ -188,7 +234,7 @@ std::optional<std::string> ContactTable::uidOf(std::int64_t id) const {
 
 std::optional<std::int64_t> ContactTable::rowOfUid(std::string_view uid) const {
     if (!hasUidTable()) return std::nullopt;
-    Statement find(*db_, std::string("SELECT row FROM ") + quotedName(kUidTable) + " WHERE tbl=?1 AND uid=?2");
+    Statement find(*db_, sql_.rowOfUid);
     find.bindText(1, table_);
     find.bindText(2, uid);
     if (!find.step()) return std::nullopt;
@@ -220,13 +266,20 @@ void ContactTable::setUid(std::int64_t id, std::string_view uid) {
     addUid(id, uid);
 }
 
-void ContactTable::addUid(std::int64_t id, std::string_view uid) {
+void ContactTable::addUid(std::int64_t id, std::string_view uid) { insertUid(sql_.addUid, id, uid); }
+
+bool ContactTable::addUidUnlessHeld(std::int64_t id, std::string_view uid) {
+    return insertUid(sql_.addUidUnlessHeld, id, uid);
+}
+
+bool ContactTable::insertUid(const std::string& sql, std::int64_t id, std::string_view uid) {
     if (!hasUidTable()) requireUidTable();
-    Statement keep(*db_, "INSERT INTO " + quotedName(kUidTable) + " (tbl, row, uid) VALUES (?1, ?2, ?3)");
+    Statement keep(*db_, sql);
     keep.bindText(1, table_);
     keep.bind(2, id);
     keep.bindText(3, uid);
     keep.step();
+    return db_->changes() == 1;
 }
 
 void ContactTable::giveEveryRowAUid() {
@@ -243,14 +296,7 @@ void ContactTable::giveEveryRowAUid() {
             while (find.step()) ids.push_back(find.integer(0));
         }
         if (ids.empty()) return;
-        const std::string insert = "INSERT INTO " + quotedName(kUidTable) + " (tbl, row, uid) VALUES (?1, ?2, ?3)";
-        for (const std::int64_t id : ids) {  // none of them has one, and a random UID is new
-            Statement keep(*db_, insert);
-            keep.bindText(1, table_);
-            keep.bind(2, id);
-            keep.bindText(3, randomUid());
-            keep.step();
-        }
+        for (const std::int64_t id : ids) addUid(id, randomUid());  // none of them has one, and a random UID is new
         after = ids.back();
     }
 }

@@ -20,6 +20,7 @@
 
 namespace data {
 
+class CacheSize;
 class Connection;
 class Database;
 class Transaction;
@@ -50,6 +51,7 @@ public:
 
     std::int64_t insert(const std::vector<Value>& columns);  // a taken RecNo: kIntegrityViolation
     void replace(std::int64_t id, const std::vector<Value>& columns);
+    void remove(std::int64_t id);  // and its UID
 
     std::optional<std::string> uidOf(std::int64_t id) const;
     std::optional<std::int64_t> rowOfUid(std::string_view uid) const;
@@ -59,12 +61,21 @@ public:
     void setUid(std::int64_t id, std::string_view uid);
     // The same for a row just added, when no row holds `uid`: one insert, nothing to drop.
     void addUid(std::int64_t id, std::string_view uid);
+    // The same for a row just added, unless another row holds `uid`: then false, and
+    // nothing changed. The UID's own index answers, so no lookup goes before.
+    bool addUidUnlessHeld(std::int64_t id, std::string_view uid);
     // Every row without a UID gets a new one.
     void giveEveryRowAUid();
 
 private:
     void requireUidTable();
     bool hasUidTable() const;
+    bool insertUid(const std::string& sql, std::int64_t id, std::string_view uid);
+
+    // The texts of the statements run once for each contact, made once.
+    struct Statements {
+        std::string insert, rowOfRecNo, rowOfUid, addUid, addUidUnlessHeld;
+    };
 
     std::shared_ptr<Database> db_;
     std::string table_;    // as stored
@@ -72,7 +83,9 @@ private:
     std::string columns_;     // the quoted columns, joined
     std::string rowColumns_;  // the same, of the row named "t"
     std::size_t columnCount_ = 0;
+    Statements sql_;
     std::unique_ptr<Transaction> transaction_;
+    std::unique_ptr<CacheSize> cacheSize_;  // for as long as the transaction
     mutable std::optional<bool> uidTable_;
 };
 

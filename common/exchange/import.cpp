@@ -38,6 +38,8 @@ private:
     char chunk_[1 << 16];
 };
 
+using Fraction = std::function<double()>;  // how far the reading is; asked only for a report
+
 class Importer {
 public:
     Importer(data::ContactTable& table, const Options& options) : table_(table), options_(options) {
@@ -51,7 +53,7 @@ public:
     Importer& operator=(const Importer&) = delete;
 
     // False once the user cancelled.
-    bool take(Incoming in, const Place& where, double fraction) {
+    bool take(Incoming in, const Place& where, const Fraction& fraction) {
         ++summary_.read;
         if (in.skipWhy.empty()) {
             place(in, where);
@@ -61,7 +63,7 @@ public:
         return tellProgress(fraction);
     }
 
-    bool skip(const Place& where, std::string why, double fraction) {
+    bool skip(const Place& where, std::string why, const Fraction& fraction) {
         ++summary_.read;
         summary_.skip(where, std::move(why));
         return tellProgress(fraction);
@@ -78,9 +80,9 @@ public:
     bool cancelled() const { return summary_.cancelled; }
 
 private:
-    bool tellProgress(double fraction) {
+    bool tellProgress(const Fraction& fraction) {
         if (summary_.read % kProgressEvery != 0 || !options_.progress) return true;
-        if (!options_.progress(Progress{summary_.read, fraction})) summary_.cancelled = true;
+        if (!options_.progress(Progress{summary_.read, fraction()})) summary_.cancelled = true;
         return !summary_.cancelled;
     }
 
@@ -88,20 +90,40 @@ private:
         Contact& c = in.contact;
         if (c.category.empty()) ++summary_.withoutForm;
         summary_.lose(where, c.name, std::move(in.notKept));
+        // No row holds a number from next_ on: nothing to look up before adding but the UID.
+        if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c);
         if (!c.uid.empty()) {
             if (const std::optional<std::int64_t> row = table_.rowOfUid(c.uid)) return replace(*row, c);
         }
-        if (c.recNo) {
-            if (const std::optional<std::int64_t> holder = table_.rowOfRecNo(*c.recNo)) {
-                if (sameAsStored(*holder, c)) return keepUnchanged(*holder, c);
-                c.recNo.reset();
-                ++summary_.renumbered;
-            }
+        if (const std::optional<std::int64_t> holder = table_.rowOfRecNo(*c.recNo)) {
+            if (sameAsStored(*holder, c)) return keepUnchanged(*holder, c);
+            c.recNo.reset();
+            ++summary_.renumbered;
         }
+        add(c);
+        if (!c.uid.empty()) table_.addUid(added_, c.uid);  // no row holds it: rowOfUid said so
+    }
+
+    // Added, and then the UID's unique index tells whether a row held it before: the rare
+    // card whose UID is taken is taken back and replaces that row. One index search for
+    // each card, where a lookup first would make two.
+    void addUnlessUidHeld(Contact& c) {
+        if (c.uid.empty()) return add(c);
+        const std::optional<std::int64_t> recNo = c.recNo;
+        const std::int64_t next = next_;
+        add(c);
+        if (table_.addUidUnlessHeld(added_, c.uid)) return;
+        table_.remove(added_);
+        --summary_.added;
+        c.recNo = recNo;
+        next_ = next;
+        replace(*table_.rowOfUid(c.uid), c);
+    }
+
+    void add(Contact& c) {
         if (!c.recNo) c.recNo = next_;
-        const std::int64_t id = table_.insert(toColumns(c, options_.currentYear));
+        added_ = table_.insert(toColumns(c, options_.currentYear));
         next_ = std::max(next_, *c.recNo + 1);
-        if (!c.uid.empty()) table_.addUid(id, c.uid);  // no row holds it: rowOfUid said so
         ++summary_.added;
     }
 
@@ -135,7 +157,8 @@ private:
     data::ContactTable& table_;
     const Options& options_;
     Summary summary_;
-    std::int64_t next_ = 1;
+    std::int64_t next_ = 1;  // above every numeric RecNo of the table
+    std::int64_t added_ = 0;  // the row id of the last contact added
     bool finished_ = false;
 };
 
@@ -145,8 +168,6 @@ double fractionOf(std::istream& in, std::uintmax_t size) {
     return at < 0 ? -1 : std::min(1.0, static_cast<double>(at) / static_cast<double>(size));
 }
 
-using Fraction = std::function<double()>;  // how far the reading is
-
 void readCards(Importer& importer, std::istream& in, const std::string& file, const Fraction& fraction) {
     vcard::Reader reader(in);
     vcard::Card card;
@@ -155,8 +176,8 @@ void readCards(Importer& importer, std::istream& in, const std::string& file, co
         const vcard::Reader::Result result = reader.next(card, skipped);
         if (result == vcard::Reader::Result::End) break;
         const bool goOn = result == vcard::Reader::Result::Card
-                              ? importer.take(contactOfCard(card), Place{file, card.line}, fraction())
-                              : importer.skip(Place{file, skipped.line}, skipped.why, fraction());
+                              ? importer.take(contactOfCard(card), Place{file, card.line}, fraction)
+                              : importer.skip(Place{file, skipped.line}, skipped.why, fraction);
         if (!goOn) return;
     }
     if (!reader.sawCard() && file.empty()) throw Error("it holds no vCard (no BEGIN:VCARD)");
@@ -170,9 +191,10 @@ void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
         const std::optional<CsvColumns> columns = CsvColumns::ofHeader(fields);
         if (!columns) throw Error("it is neither a vCard file nor a CSV file of contacts (no column of names)");
         while (reader.next(fields))
-            if (!importer.take(columns->contactOf(fields), Place{{}, reader.line()}, fraction())) return;
+            if (!importer.take(columns->contactOf(fields), Place{{}, reader.line()}, fraction)) return;
     } catch (const csv::Error& e) {
-        importer.skip(Place{{}, e.line()}, std::string(e.what()) + "; the rest of the file was passed over", 1);
+        importer.skip(Place{{}, e.line()}, std::string(e.what()) + "; the rest of the file was passed over",
+                      [] { return 1.0; });
     }
 }
 
@@ -228,7 +250,8 @@ Summary importVdir(data::ContactTable& table, const std::filesystem::path& folde
             readCards(importer, input.stream(), files[i].filename().string(),
                       [&] { return double(i) / double(files.size()); });
         } catch (const Error& e) {
-            importer.skip(Place{files[i].filename().string(), 0}, e.what(), double(i) / double(files.size()));
+            importer.skip(Place{files[i].filename().string(), 0}, e.what(),
+                          [&] { return double(i) / double(files.size()); });
         }
     }
     return importer.finish();

@@ -76,6 +76,25 @@ TEST_F(Identity, AnImportedUidComesBackOut) {
     EXPECT_EQ(uids(exported(target.table(), Format::VCard)), std::vector<std::string>{"urn:uuid:abc"});
 }
 
+// A later card of the same file with a UID already taken replaces the row that took it,
+// whether or not its record number is free.
+TEST_F(Identity, ACardWhoseUidCameEarlierInTheFileReplacesThatRow) {
+    const auto card = [](const std::string& uid, const std::string& name, const std::string& recNo) {
+        return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nN:;;;Mr.;\r\n" +
+               (recNo.empty() ? std::string() : "X-QUILLORY-RECNO:" + recNo + "\r\n") + "END:VCARD\r\n";
+    };
+    const exchange::Summary summary =
+        imported(target.table(), card("same", "FIRST", "") + card("same", "SECOND", "") + card("other", "THIRD", "7") +
+                                     card("other", "FOURTH", "9") + card("same", "FIFTH", "7"));
+    EXPECT_EQ(summary.added, 2) << exchange::importReport(summary);
+    EXPECT_EQ(summary.updated, 3);
+    const Rows rows = target.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ((std::vector<std::string>{rows[0][0], rows[0][1], rows[1][0], rows[1][1]}),
+              (std::vector<std::string>{"7", "FIFTH", "9", "FOURTH"}));
+    EXPECT_EQ(uids(exported(target.table(), Format::VCard)), (std::vector<std::string>{"same", "other"}));
+}
+
 TEST_F(Identity, AVdirExportRewritesOnlyWhatChangedAndRemovesOnlyOurDeletedCards) {
     const fs::path cards = dir / "cards";
     EXPECT_EQ(exchange::exportVdir(source.table(), cards, options()).written, 3);
