@@ -14,6 +14,7 @@
 #include "common/messages/database_messages.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -33,6 +35,10 @@ using toolkit::place;
 constexpr std::string_view kDataSource = "reminder";
 constexpr toolkit::ColorRef kCaptionText = 0x80FFFF;
 constexpr int kDesignedNumberLength = 4;
+// A slice of a listing keeps the event loop waiting about this long at most; the clock is
+// read once in so many rows.
+constexpr qint64 kSliceMilliseconds = 20;
+constexpr int kRowsPerClockRead = 256;
 
 QFont verdana(double points) { return toolkit::font(QStringLiteral("Verdana"), points, true); }
 
@@ -92,6 +98,10 @@ form6::form6(const records::form1& records, const settings::InstallSettings& set
     makeDetailBoxes();
     installTypingRules();
     setModeColour(false);  // the design-time colour
+    nextSlice_ = new QTimer(this);
+    nextSlice_->setSingleShot(true);
+    nextSlice_->setInterval(0);
+    connect(nextSlice_, &QTimer::timeout, this, &form6::continueListing);
 }
 
 void form6::makeEntryRow() {
@@ -250,41 +260,83 @@ void form6::Command1_Click() {
 }
 
 void form6::listRecords(std::string_view table, bool all, const QString& number) {
-    std::vector<FoundRecord> found;
-    bool complete = true;
+    Label1->clear();  // until the listing is complete
     try {
-        data::Recordset rows;
-        rows.open(modes::selectAllFrom(table), connection_);
-        for (; !rows.eof(); rows.moveNext()) {
-            if (all) {
-                found.push_back(readFoundRecord(rows));
-            } else {
-                const data::Value recNo = rows.field(0);
-                if (!recNo.isNull() && QString::fromStdString(recNo.text()) == number)
-                    found.push_back(readFoundRecord(rows));
-            }
+        details_.open(modes::selectAllFrom(table), connection_);
+        walk_.emplace(Walk{all, number, data::Recordset()});
+        walk_->rows.open(modes::selectAllFrom(table), connection_);
+    } catch (const data::Error& e) {
+        endListing(false);
+        showDataFailure(e.number());
+        return;
+    }
+    continueListing();
+}
+
+void form6::continueListing() {
+    try {
+        if (!listSlice()) {
+            nextSlice_->start();
+            return;
         }
     } catch (const data::Error& e) {
-        complete = false;
+        endListing(false);  // what was listed before the failure stays listed
         showDataFailure(e.number());
+        return;
     }
-    found_->append(std::move(found));  // what was listed before a failure stays listed
-    const std::int64_t counter = found_->count();
+    endListing(true);
+}
+
+bool form6::listSlice() {
+    QElapsedTimer clock;
+    clock.start();
+    data::Recordset& rows = walk_->rows;
+    for (int n = 1; !rows.eof(); ++n) {
+        const QString recNo = readRecNo(rows);
+        if (walk_->all || recNo == walk_->number) found_->add(rows.bookmark(), recNo);
+        rows.moveNext();
+        if (n % kRowsPerClockRead == 0 && clock.hasExpired(kSliceMilliseconds)) break;
+    }
+    // The list view lays every row out again at each showing: rows are shown once they are
+    // half as many as those shown, so that the layouts of a long listing add up to a few of
+    // the whole list. The end of the walk shows the rest.
+    if (found_->added() * 2 >= found_->count()) found_->showAdded();
+    return rows.eof();
+}
+
+void form6::endListing(bool complete) {
+    found_->showAdded();
+    const bool all = walk_ && walk_->all;
+    stopListing();
     const QString word = all ? QStringLiteral(" Item(s) Found") : QStringLiteral(" Items Found !");
-    Label1->setText(complete ? QStringLiteral(" %1").arg(counter) + word : QString());
+    Label1->setText(complete ? QStringLiteral(" %1").arg(found_->count()) + word : QString());
+}
+
+void form6::stopListing() {
+    nextSlice_->stop();
+    walk_.reset();
 }
 
 void form6::clear1() {
+    stopListing();
+    details_.close();
     found_->clear();
-    Text2->clear();
-    for (QLineEdit* box : {Text3, Text4, Text6, Text7}) box->clear();
-    Text8->clear();
-    for (QLineEdit* box : {Text9, Text10, Text11}) box->clear();
+    showDetails(FoundRecord{});
 }
 
 void form6::List1_Click(const QModelIndex& current) {
     if (!current.isValid()) return;  // the list was just emptied
-    const FoundRecord& record = found_->at(static_cast<std::size_t>(current.row()));
+    FoundRecord record;  // a record gone since it was listed shows empty boxes
+    try {
+        details_.moveTo(found_->bookmark(static_cast<std::size_t>(current.row())));
+        record = readFoundRecord(details_);
+    } catch (const data::Error& e) {
+        showDataFailure(e.number());
+    }
+    showDetails(record);
+}
+
+void form6::showDetails(const FoundRecord& record) {
     Text3->setText(record.name);
     Text4->setText(record.dateOfBirth);
     Text6->setText(record.sex);
@@ -313,6 +365,8 @@ void form6::keyPressEvent(QKeyEvent* event) {
 }
 
 void form6::closeEvent(QCloseEvent* event) {
+    stopListing();
+    details_.close();
     connection_.close();
     QDialog::closeEvent(event);
 }

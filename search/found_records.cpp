@@ -35,7 +35,6 @@ QString dateOfBirthText(const data::Value& value) {
 FoundRecord readFoundRecord(const data::Recordset& rows) {
     const auto text = [&rows](Column column) { return textOf(rows.field(column)); };
     return FoundRecord{
-        .recNo = text(kRecNo),
         .name = text(kName),
         .dateOfBirth = dateOfBirthText(rows.field(kDob)),
         .phone = text(kPhone),
@@ -48,31 +47,49 @@ FoundRecord readFoundRecord(const data::Recordset& rows) {
     };
 }
 
-QString listEntry(const FoundRecord& record) { return QStringLiteral("Record Number >> ") + record.recNo; }
+QString readRecNo(const data::Recordset& rows) { return textOf(rows.field(kRecNo)); }
+
+QString listEntry(QStringView recNo) { return QStringLiteral("Record Number >> ").append(recNo); }
 
 int FoundRecords::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return records_.size() > INT_MAX ? INT_MAX : static_cast<int>(records_.size());
+    return shown_ > INT_MAX ? INT_MAX : static_cast<int>(shown_);
 }
 
 QVariant FoundRecords::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
-    return listEntry(records_[static_cast<std::size_t>(index.row())]);
+    return listEntry(recNo(static_cast<std::size_t>(index.row())));
+}
+
+QModelIndex FoundRecords::index(int row, int column, const QModelIndex& parent) const {
+    const bool listed = row >= 0 && static_cast<std::size_t>(row) < shown_ && column == 0 && !parent.isValid();
+    return listed ? createIndex(row, column) : QModelIndex();
+}
+
+QStringView FoundRecords::recNo(std::size_t index) const {
+    const qsizetype start = index == 0 ? 0 : entries_.at(index - 1).end;
+    return QStringView(recNos_).sliced(start, entries_.at(index).end - start);
 }
 
 void FoundRecords::clear() {
     beginResetModel();
-    records_.clear();
+    entries_.clear();
+    recNos_.clear();
+    shown_ = 0;
     endResetModel();
 }
 
-void FoundRecords::append(std::vector<FoundRecord> records) {
-    if (records.empty()) return;
+void FoundRecords::add(Bookmark bookmark, QStringView recNo) {
+    recNos_.append(recNo);
+    entries_.push_back(Entry{bookmark, recNos_.size()});
+}
+
+void FoundRecords::showAdded() {
+    if (shown_ == entries_.size()) return;
     const int first = rowCount();
-    const std::size_t last = records_.size() + records.size() - 1;
+    const std::size_t last = entries_.size() - 1;
     beginInsertRows(QModelIndex(), first, last > INT_MAX ? INT_MAX : static_cast<int>(last));
-    records_.insert(records_.end(), std::make_move_iterator(records.begin()),
-                    std::make_move_iterator(records.end()));
+    shown_ = entries_.size();
     endInsertRows();
 }
 

@@ -13,6 +13,8 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 using records_test::Contact;
@@ -62,11 +66,30 @@ struct Register : records_test::RecordsWindow {
         startWindow();
         return open();
     }
+    // Records `first`..`last` of the public table, "NAME n", "P"n, "ADDRESS n" and so on.
+    void addNumbered(int first, int last) {
+        db.runSql("WITH RECURSIVE n(i) AS (SELECT " + std::to_string(first) +
+                  " UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(last) +
+                  ") INSERT INTO reminder SELECT i, 'NAME ' || i, '1990-01-02', '30', 'MALE', 'P' || i, 'M' || i, "
+                  "'ADDRESS ' || i, 'CITY ' || i, 'COUNTRY', 'e' || i || '@example.com', 'No Webpage', 'Mr.' FROM n");
+    }
 };
 
-void search(form6& form, const QString& number) {
+// The Search button pressed; a listing too long for one slice goes on from the event loop.
+void startSearch(form6& form, const QString& number) {
     form.Text1->setText(number);
     QTest::mouseClick(form.Command1, Qt::LeftButton);
+}
+
+void finishListing(const form6& form) {
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (form.listing() && !deadline.hasExpired()) QCoreApplication::processEvents();
+    ASSERT_FALSE(form.listing()) << "the listing never ended";
+}
+
+void search(form6& form, const QString& number) {
+    startSearch(form, number);
+    finishListing(form);
 }
 
 QStringList entries(const form6& form) {
@@ -264,10 +287,7 @@ TEST(SearchWindow, EscapeLeavesTheWindowOpen) {
 
 TEST(SearchWindow, MoreThanAThousandRowsAreAllListed) {
     Register r;
-    r.db.runSql(
-        "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 1599) "
-        "INSERT INTO reminder SELECT i, 'NAME ' || i, '1990-01-02', '30', 'MALE', 'P' || i, 'M' || i, "
-        "'ADDRESS ' || i, 'CITY ' || i, 'COUNTRY', 'e' || i || '@example.com', 'No Webpage', 'Mr.' FROM n");
+    r.addNumbered(100, 1599);
     form6* form = r.startAndOpen();
     ASSERT_NE(form, nullptr);
     search(*form, "*");
@@ -281,6 +301,104 @@ TEST(SearchWindow, MoreThanAThousandRowsAreAllListed) {
     EXPECT_EQ(form->Text2->text(), "e1300@example.com");
     search(*form, "1599");
     EXPECT_EQ(form->Label1->text(), " 1 Items Found !");
+}
+
+QStringList details(const form6& form) {
+    QStringList texts;
+    for (const QLineEdit* box : {form.Text3, form.Text4, form.Text6, form.Text7, form.Text11, form.Text9, form.Text10})
+        texts << box->text();
+    return texts << form.Text8->text() << form.Text2->text();
+}
+
+TEST(SearchWindow, TheDetailsAreReadWhenARecordIsSelected) {
+    Register r;
+    form6* form = r.startAndOpen();
+    ASSERT_NE(form, nullptr);
+    search(*form, "*");
+    r.db.runSql("UPDATE reminder SET Name = 'ASHA R', City = 'GOA' WHERE RecNo = 7");  // elsewhere, since
+    select(*form, 0);
+    EXPECT_EQ(form->Text3->text(), "ASHA R");
+    EXPECT_EQ(form->Text9->text(), "GOA");
+    EXPECT_EQ(form->Text6->text(), "FEMALE");
+    search(*form, "12");
+    select(*form, 0);
+    EXPECT_EQ(form->Text3->text(), "MOHAN");
+    EXPECT_EQ(form->Text4->text(), date("31", "12", "2001"));
+}
+
+TEST(SearchWindow, ARecordRemovedSinceTheListingShowsEmptyBoxes) {
+    Register r;
+    form6* form = r.startAndOpen();
+    ASSERT_NE(form, nullptr);
+    search(*form, "*");
+    select(*form, 0);
+    ASSERT_EQ(form->Text3->text(), "ASHA RAO");
+    r.db.runSql("DELETE FROM reminder WHERE RecNo = 12");
+    select(*form, 1);
+    EXPECT_EQ(details(*form), QStringList(9, QString()));
+    EXPECT_EQ(entries(*form).size(), 3);  // the listing stays as it was
+    select(*form, 2);
+    EXPECT_EQ(form->Text3->text(), "RAVI K");
+
+    search(*form, "9");
+    r.db.runSql("DELETE FROM reminder WHERE RecNo = 9");
+    select(*form, 0);
+    EXPECT_EQ(details(*form), QStringList(9, QString()));
+    EXPECT_TRUE(r.shell.boxes.empty());
+}
+
+TEST(SearchWindow, AFiveThousandRowListingIsRightThroughout) {
+    Register r;
+    r.addNumbered(1000, 5999);  // after the three named contacts
+    form6* form = r.startAndOpen();
+    ASSERT_NE(form, nullptr);
+    search(*form, "*");
+    ASSERT_EQ(form->List1->model()->rowCount(), 5003);
+    EXPECT_EQ(form->Label1->text(), " 5003 Item(s) Found");
+    const struct {
+        int row;
+        const char* entry;
+        const char* name;
+        const char* phone;  // of the numbered records only
+    } cases[] = {
+        {0, "Record Number >> 7", "ASHA RAO", nullptr},
+        {2501, "Record Number >> 3498", "NAME 3498", "P3498"},
+        {5002, "Record Number >> 5999", "NAME 5999", "P5999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(form->List1->model()->index(c.row, 0).data().toString(), QLatin1String(c.entry));
+        select(*form, c.row);
+        EXPECT_EQ(form->Text3->text(), QLatin1String(c.name));
+        if (c.phone) {
+            EXPECT_EQ(form->Text7->text(), QLatin1String(c.phone));
+        }
+    }
+    search(*form, "5999");
+    EXPECT_EQ(entries(*form), QStringList{"Record Number >> 5999"});
+    EXPECT_EQ(form->Label1->text(), " 1 Items Found !");
+}
+
+TEST(SearchWindow, AListingUnderWayCanBeUsedAndIsStoppedByANewSearchOrClosing) {
+    Register r;
+    r.addNumbered(1000, 100999);
+    form6* form = r.startAndOpen();
+    ASSERT_NE(form, nullptr);
+    startSearch(*form, "*");
+    if (!form->listing()) GTEST_SKIP() << "the whole table was listed in one slice";
+    EXPECT_TRUE(form->Label1->text().isEmpty());
+    select(*form, 0);
+    EXPECT_EQ(form->Text3->text(), "ASHA RAO");
+
+    search(*form, "7");
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(entries(*form), QStringList{"Record Number >> 7"});
+    EXPECT_EQ(form->Label1->text(), " 1 Items Found !");
+
+    startSearch(*form, "*");
+    ASSERT_TRUE(form->listing());
+    form->close();
+    EXPECT_FALSE(form->listing());
 }
 
 TEST(SearchWindow, LongRecordNumbersCanBeTyped) {
