@@ -21,12 +21,15 @@
 #include "search/form6.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -235,13 +238,33 @@ void bareBirthdayScan(benchmark::State& state, const ProgramFolder& folder) {
 
 // ---- (d) search
 
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Search pressed on the window shown, and the event loop run until the listing is complete:
+// the time is all the UI thread's work for it, "longest_ms" its longest stretch away from
+// the event loop.
 void searchFor(benchmark::State& state, const ProgramFolder& folder, const QString& what) {
     const records::form1& records = recordsWindow(folder);
     folder.select();
     search::form6 window(records, folder.settings());
     window.Load();
+    window.show();
     window.Text1->setText(what);
-    for (auto _ : state) window.Command1_Click();
+    double longest = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        window.Command1_Click();
+        longest = std::max(longest, millisecondsSince(start));
+        while (window.listing()) {
+            start = std::chrono::steady_clock::now();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, millisecondsSince(start));
+        }
+    }
+    state.counters["longest_ms"] = longest;
+    if (window.Label1->text().isEmpty()) state.SkipWithError("the search did not complete");
 }
 
 void bareFullScan(benchmark::State& state, const ProgramFolder& folder) {
