@@ -70,6 +70,10 @@ private:
 // box just closed, its window not yet active again), for a second at most.
 class SelectWholeTextEvent : public QObject {
 public:
+    // Owned by the application until it is delivered, so that one still waiting when the
+    // program ends goes with it.
+    SelectWholeTextEvent() : QObject(QCoreApplication::instance()) {}
+
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User) return QObject::event(e);
         if (!QApplication::focusWidget() && ++waits_ <= kMaxWaits) {
