@@ -13,8 +13,6 @@
 namespace registry::detail {
 namespace {
 
-// A temp file left by a rewrite that died is removed once it is this old and unlocked.
-constexpr std::time_t kStaleTempSeconds = 60;
 constexpr std::string_view kTempInfix = ".tmp-";
 constexpr std::size_t kTempRandomChars = 6;  // mkstemp's XXXXXX
 
@@ -60,8 +58,8 @@ public:
         : path_((folderOf(target) / (tempPrefix(target) + "XXXXXX")).string()),
           fd_(::mkostemp(path_.data(), O_CLOEXEC)) {
         if (!fd_) fail("cannot create a file beside", target.c_str());
-        // A new file nobody else has open: this cannot block, and a file system without
-        // flock only loses the protection of fresh files' age, not the write.
+        // A new file nobody else has open: this cannot block. The store's lock, held
+        // from before mkstemp, is what keeps clean-ups away from it.
         (void)::flock(fd_.get(), LOCK_EX | LOCK_NB);
     }
     ~TempFile() {
@@ -91,11 +89,11 @@ private:
     bool committed_ = false;
 };
 
-// Called under the store's lock, so no writer of ours is between its mkstemp and its flock.
+// Called under the store's lock: every writer of ours makes and locks its temp file under
+// that lock, so one that nobody holds locked is a dead writer's, however fresh it is.
 void removeIfStale(const std::filesystem::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (st.st_mtime > std::time(nullptr) - kStaleTempSeconds) return;
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
 }

@@ -477,8 +477,8 @@ TEST_F(RegistryTest, AFifoInPlaceOfTheLockFileFailsAWriteAtOnce) {
 }
 
 // A rewrite killed before its rename leaves its temp file. The next rewrite removes those
-// that are surely dead: named as the store names them, a minute old, and not locked by a
-// writer still at work.
+// that are surely dead: named as the store names them and not locked by a writer still at
+// work, however fresh (no writer of ours has one unlocked while the store is locked).
 TEST_F(RegistryTest, ARewriteRemovesTheTempFilesOfDeadWriters) {
     struct Case {
         std::string name;
@@ -490,7 +490,8 @@ TEST_F(RegistryTest, ARewriteRemovesTheTempFilesOfDeadWriters) {
     const std::vector<Case> cases = {
         {".registry.reg.tmp-Ab3xY9", seconds(3600), false, true},
         {".registry.reg.tmp-000000", seconds(90), false, true},
-        {".registry.reg.tmp-fresh1", seconds(0), false, false},      // a writer may be at it
+        {".registry.reg.tmp-fresh1", seconds(0), false, true},       // killed a moment ago
+        {".registry.reg.tmp-lockd2", seconds(0), true, false},      // a writer is at it now
         {".registry.reg.tmp-locked", seconds(3600), true, false},   // a writer is at it
         {".registry.reg.tmp-Ab3xY", seconds(3600), false, false},   // not a name the store makes
         {".registry.reg.tmp-Ab3xY9z", seconds(3600), false, false},
