@@ -86,12 +86,14 @@ void form1::showRecordNumber(const QString& number) {
 }
 
 // One more than the last row's number; gaps are not looked for. An empty table, or a
-// last number that is not a number, starts again at 1.
+// last number that is not a number, starts again at 1; so does one that another tool made
+// too large to have a next one (a number is held as a double: 2^63 is out of range).
 void form1::proposeRecordNumber() {
     long long next = 1;
     try {
         rs_->moveLast();
-        next = static_cast<long long>(rs_->field(0).number()) + 1;
+        const double last = rs_->field(0).number();
+        if (last >= -9223372036854775808.0 && last < 9223372036854775808.0) next = static_cast<long long>(last) + 1;
     } catch (const data::Error&) {
     }
     proposedRecNo = QString::number(next);

@@ -170,9 +170,10 @@ std::optional<std::int64_t> ContactTable::largestRecNo() const {
     Statement find(*db_, "SELECT max(RecNo) FROM " + quoted_ +
                              " WHERE RecNo BETWEEN -9223372036854775808 AND 9223372036854775807");
     find.step();
-    const Value found = find.value(0);
-    if (found.isNull()) return std::nullopt;
-    return static_cast<std::int64_t>(found.number());
+    if (find.value(0).isNull()) return std::nullopt;
+    // As SQLite holds it: by way of a double, a number above 2^53 would change, and one
+    // near 2^63 would not convert at all.
+    return find.integer(0);
 }
 
 std::int64_t ContactTable::insert(const std::vector<Value>& columns) {

@@ -38,13 +38,17 @@ private:
     char chunk_[1 << 16];
 };
 
+// A number given to a contact is stored through a double: above 2^53 it would change.
+constexpr std::int64_t kLargestNewRecNo = std::int64_t{1} << 53;
+
 using Fraction = std::function<double()>;  // how far the reading is; asked only for a report
 
 class Importer {
 public:
     Importer(data::ContactTable& table, const Options& options) : table_(table), options_(options) {
         table_.begin();
-        next_ = table_.largestRecNo().value_or(0) + 1;
+        const std::int64_t largest = table_.largestRecNo().value_or(0);
+        next_ = largest < kLargestNewRecNo ? largest + 1 : kLargestNewRecNo + 1;
     }
     ~Importer() {
         if (!finished_) table_.rollback();  // a failure or a Cancel: the table as it was
@@ -90,6 +94,7 @@ private:
         Contact& c = in.contact;
         if (c.category.empty()) ++summary_.withoutForm;
         summary_.lose(where, c.name, std::move(in.notKept));
+        if (!c.recNo && next_ > kLargestNewRecNo) return placeWithoutNumber(where);
         // No row holds a number from next_ on: nothing to look up before adding but the UID.
         if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c);
         if (!c.uid.empty()) {
@@ -142,6 +147,11 @@ private:
         table_.replace(id, columns);
         next_ = std::max(next_, *c.recNo + 1);
         ++summary_.updated;
+    }
+
+    // The table's numbers reach past what a new one may be.
+    void placeWithoutNumber(const Place& where) {
+        summary_.skip(where, "no record number is free above the largest one stored");
     }
 
     bool sameAsStored(std::int64_t id, const Contact& c) const {
