@@ -65,6 +65,8 @@ std::filesystem::path programFolder() {
 InstallSettings InstallSettings::load(const std::filesystem::path& folder) {
     const std::optional<std::string> text = readRegularFile(folder / kSettingsFileName);
     std::string_view rest = text ? std::string_view(*text) : std::string_view();
+    // An editor may put a byte-order mark first; it is no part of the first key.
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view l = trimmed(rest.substr(0, end));
