@@ -41,6 +41,8 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption) 
     auto* label = new QLabel(caption, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Stored text can look like markup; it is shown as the characters it is.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

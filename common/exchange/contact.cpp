@@ -143,9 +143,11 @@ std::vector<data::Value> toColumns(const Contact& contact, int currentYear) {
     return row;
 }
 
+// Text pasted into a box can hold control characters the files must not carry (a NUL makes
+// a file binary): they go out as an import would store them.
 Contact fromColumns(const std::vector<data::Value>& columns) {
     Contact out;
-    const auto at = [&](std::size_t i) { return i < columns.size() ? text(columns[i]) : std::string(); };
+    const auto at = [&](std::size_t i) { return i < columns.size() ? plainText(text(columns[i])) : std::string(); };
     out.recNo = parseRecordNumber(at(0));
     out.name = at(1);
     out.birthday = parseBirthday(at(2));
