@@ -16,7 +16,9 @@ quoted=$(printf '%s' "$caption" | sed "s/'/''/g")
 
 trace=()
 if command -v strace >/dev/null 2>&1; then trace=("$(command -v strace)" -f -qq -e trace=execve -o "$work/execs"); fi
-HOSTILE_CALLS="$calls" PATH="$fake" "${trace[@]}" "$prog/Quillory" &
+# A sanitizer build's leak check cannot work under a tracer; everything else it checks still runs.
+HOSTILE_CALLS="$calls" PATH="$fake" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    "${trace[@]}" "$prog/Quillory" &
 pid=$!
 window=$(wait_window "Public Quillory !") || true
 [ -n "$window" ] || fail "no records window"
