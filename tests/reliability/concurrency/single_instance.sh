@@ -3,12 +3,12 @@
 # check (its records window shows), a second one started beside it is refused ("Error !",
 # and no records window of its own), then the first is killed with SIGKILL, and the next
 # round's first copy must get past the check again: nothing a killed copy leaves behind may
-# refuse it. Then the reminder's own check, the same way. 20 rounds of each; 100 with
+# refuse it. Then the reminder's own check, the same way. 100 rounds of each; 300 with
 # QUILLORY_LONG=1. Every wrong answer is counted; nothing is timed.
 . "$(dirname "$0")/../../e2e/lib.sh"
 
-rounds=20
-[ "${QUILLORY_LONG:-}" = 1 ] && rounds=100
+rounds=100
+[ "${QUILLORY_LONG:-}" = 1 ] && rounds=300
 
 start_x
 make_program_folder 3
