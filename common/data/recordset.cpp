@@ -327,17 +327,30 @@ std::optional<Recordset::Row> Recordset::readRow(std::int64_t id) const {
 // removed it since.
 const Value& Recordset::currentColumn(int index) const {
     const auto column = static_cast<std::size_t>(index);
-    if (!read_ || !held_[column]) readCurrent(index);
+    const Value* value = heldValue(column);
+    if (!value) {
+        readCurrent(index);
+        value = heldValue(column);
+    }
     walkColumns_[column] = true;
     lastRead_ = rowid_;
-    return current_[column];
+    return *value;
+}
+
+// Where the current row's column is held: the row's own columns, or its place among the
+// rows read ahead. None before the first read, or for a column the read ahead left out.
+const Value* Recordset::heldValue(std::size_t column) const {
+    if (!read_) return nullptr;
+    if (!fromAhead_) return &current_[column];
+    const int place = ahead_.places[column];
+    return place < 0 ? nullptr : &ahead_.values[aheadRow_ * ahead_.columns.size() + static_cast<std::size_t>(place)];
 }
 
 // Rows read ahead hold the walk's columns; a row that lacks the one asked (only a row read
 // ahead lacks any) grows the walk's columns, and the rows ahead are read again with it.
 void Recordset::readCurrent(int index) const {
     if (read_ || walking()) {
-        if (!read_ && takeReadAhead() && held_[static_cast<std::size_t>(index)]) return;
+        if (!read_ && takeReadAhead() && heldValue(static_cast<std::size_t>(index))) return;
         walkColumns_[static_cast<std::size_t>(index)] = true;
         if (readAhead(arrival_, true) && takeReadAhead()) return;
     } else {
@@ -353,7 +366,7 @@ void Recordset::readCurrent(int index) const {
 
 void Recordset::holdRow(Columns columns) const {
     current_ = std::move(columns);
-    held_.assign(current_.size(), true);
+    fromAhead_ = false;
     read_ = true;
 }
 
@@ -361,8 +374,8 @@ bool Recordset::walking() const {
     return arrival_ != Arrival::Jump && lastRead_ == cameFrom_;
 }
 
-// The current row's columns from those read ahead, when they are the next there. The
-// columns the walk did not read are null until asked.
+// The current row's columns from those read ahead, when they are the next there: they stay
+// where they were read.
 bool Recordset::takeReadAhead() const {
     ReadAhead& ahead = ahead_;
     if (ahead.next >= ahead.ids.size()) return false;
@@ -370,15 +383,9 @@ bool Recordset::takeReadAhead() const {
         forgetReadAhead();  // the walk went elsewhere
         return false;
     }
-    if (held_ != ahead.held) {  // none of another row's values may linger unread
-        current_.assign(quotedColumns_.size(), Value());
-        held_ = ahead.held;
-    }
-    const std::size_t width = ahead.columns.size();
-    for (std::size_t i = 0; i < width; ++i)
-        current_[ahead.columns[i]] = std::move(ahead.values[ahead.next * width + i]);
+    aheadRow_ = ahead.next++;
+    fromAhead_ = true;
     read_ = true;
-    ++ahead.next;
     return true;
 }
 
@@ -389,10 +396,12 @@ bool Recordset::readAhead(Arrival direction, bool fromCurrent) const {
     const bool forward = direction == Arrival::Forward;
     forgetReadAhead();
     ReadAhead& ahead = ahead_;
+    ahead.places.assign(walkColumns_.size(), -1);
     for (std::size_t column = 0; column < walkColumns_.size(); ++column) {
-        if (walkColumns_[column]) ahead.columns.push_back(column);
+        if (!walkColumns_[column]) continue;
+        ahead.places[column] = static_cast<int>(ahead.columns.size());
+        ahead.columns.push_back(column);
     }
-    ahead.held = walkColumns_;
     ahead.values.reserve(kReadAheadRows * ahead.columns.size());
     Statement read(*db_, readAheadSql(forward, fromCurrent));
     read.bind(1, rowid_);
@@ -429,6 +438,8 @@ bool Recordset::readingWalk() const {
 }
 
 void Recordset::forgetReadAhead() const {
+    if (fromAhead_) read_ = false;  // the current row's columns go with them
+    fromAhead_ = false;
     ahead_.ids.clear();
     ahead_.columns.clear();
     ahead_.values.clear();

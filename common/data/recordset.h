@@ -99,7 +99,7 @@ private:
         std::vector<std::int64_t> ids;
         std::vector<std::size_t> columns;  // the positions read, in the order of `values`
         std::vector<Value> values;         // columns.size() of each row
-        ColumnSet held;                    // the same positions, as a set
+        std::vector<int> places;           // by column: its place in a row's values, or -1
         std::size_t next = 0;              // the next row to take
     };
     enum class Arrival { Jump, Forward, Backward };  // how the cursor came to the current row
@@ -113,6 +113,7 @@ private:
     bool walking() const;  // moved on by one from the row whose fields were read last
     bool takeReadAhead() const;
     void holdRow(Columns columns) const;  // every column of the current row, as read
+    const Value* heldValue(std::size_t column) const;
     // The rows from the current one (or after it) in the walk's direction; their ids become
     // the chunk, so that the walk reads each row once. False when there were none.
     bool readAhead(Arrival direction, bool fromCurrent) const;
@@ -149,10 +150,11 @@ private:
     // What a field read learns of the current row: its columns, or that it is gone.
     mutable std::vector<std::int64_t> chunk_;  // ids read around the current row, ascending
     mutable bool removed_ = false;             // the current row is gone: removed, or found missing
-    // The current row's columns, once a field of it was read; only those in held_ were read.
+    // The current row's columns, once a field of it was read: its own, or those read ahead.
     mutable bool read_ = false;
+    mutable bool fromAhead_ = false;
+    mutable std::size_t aheadRow_ = 0;  // its place among the rows read ahead
     mutable Columns current_;
-    mutable ColumnSet held_;
     // The rows after the current one in the walk's direction, read with it.
     mutable ReadAhead ahead_;
     mutable std::optional<std::int64_t> lastRead_;  // the row whose columns were read last
