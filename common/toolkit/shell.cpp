@@ -72,7 +72,11 @@ class SelectWholeTextEvent : public QObject {
 public:
     // Owned by the application until it is delivered, so that one still waiting when the
     // program ends goes with it.
-    SelectWholeTextEvent() : QObject(QCoreApplication::instance()) {}
+    SelectWholeTextEvent() : QObject(QCoreApplication::instance()) { ++waiting_; }
+    ~SelectWholeTextEvent() override {
+        if (!delivered_) --waiting_;
+    }
+    static int waiting() { return waiting_; }
 
     bool event(QEvent* e) override {
         if (e->type() != QEvent::User) return QObject::event(e);
@@ -90,6 +94,8 @@ public:
             QApplication::sendEvent(target, &endPress);
             QApplication::sendEvent(target, &endRelease);
         }
+        delivered_ = true;
+        --waiting_;
         deleteLater();
         return true;
     }
@@ -98,6 +104,8 @@ private:
     static constexpr int kMaxWaits = 50;
     static constexpr int kWaitMs = 20;
     int waits_ = 0;
+    bool delivered_ = false;
+    static inline int waiting_ = 0;  // the user-interface thread's only
 };
 
 // Runs the dialog modally and gives back the activation, as a message box does; the
@@ -223,6 +231,8 @@ QString DesktopShell::systemDirectory() { return QStringLiteral("/usr/lib"); }
 void queueSelectWholeText() {
     QCoreApplication::postEvent(new SelectWholeTextEvent, new QEvent(QEvent::User));
 }
+
+int selectionsWaiting() { return SelectWholeTextEvent::waiting(); }
 
 void letEventsRun() { QCoreApplication::processEvents(); }
 

@@ -84,6 +84,8 @@ public:
 
 // Posts Home and Shift+End to the event queue, for the focus widget at delivery time.
 void queueSelectWholeText();
+// Selections queued and not yet delivered (one may wait for a window to take the keyboard).
+int selectionsWaiting();
 
 // Processes pending events, then returns.
 void letEventsRun();

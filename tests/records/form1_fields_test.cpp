@@ -5,6 +5,7 @@
 #include "tests/records/records_fixture.h"
 
 #include "common/toolkit/multi_line_box.h"
+#include "common/toolkit/shell.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -14,6 +15,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +30,11 @@ bool holdsFocus(QWidget* box) {
 }
 
 // Lets posted events run, the queued selection keys among them.
+// Until every queued selection has landed: on a busy machine one may wait for the window
+// to take the keyboard.
 void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QTest::qWaitFor([] { return toolkit::selectionsWaiting() == 0; });
 }
 
 QString textOf(QWidget* box) {
