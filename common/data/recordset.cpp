@@ -424,9 +424,7 @@ bool Recordset::readAhead(Arrival direction, bool fromCurrent) const {
 
 std::string Recordset::readAheadSql(bool forward, bool fromCurrent) const {
     std::string sql = "SELECT rowid";
-    for (std::size_t column = 0; column < walkColumns_.size(); ++column) {
-        if (walkColumns_[column]) sql += "," + quotedColumns_[column];
-    }
+    for (const std::size_t column : ahead_.columns) sql += "," + quotedColumns_[column];
     sql += " FROM " + quotedName(table_);
     sql += forward ? (fromCurrent ? " WHERE rowid>=?1" : " WHERE rowid>?1") + std::string(" ORDER BY rowid")
                    : (fromCurrent ? " WHERE rowid<=?1" : " WHERE rowid<?1") + std::string(" ORDER BY rowid DESC");

@@ -117,7 +117,7 @@ private:
     // The rows from the current one (or after it) in the walk's direction; their ids become
     // the chunk, so that the walk reads each row once. False when there were none.
     bool readAhead(Arrival direction, bool fromCurrent) const;
-    std::string readAheadSql(bool forward, bool fromCurrent) const;
+    std::string readAheadSql(bool forward, bool fromCurrent) const;  // of ahead_'s columns
     bool readingWalk() const;  // the walk read fields of the current row
     void forgetReadAhead() const;
     void forgetWalk() const;
