@@ -61,50 +61,58 @@ void Database::checkpoint() {
 
 std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 
-StatementHandle Database::take(const std::string& sql) {
-    if (const auto found = cache_.find(sql); found != cache_.end() && found->second) {
+StatementHandle Database::take(std::string_view sql, StatementHandle*& slot) {
+    const auto found = cache_.find(sql);
+    if (found != cache_.end() && found->second) {
+        slot = &found->second;
         return std::move(found->second);
     }
     sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v3(db_.get(), sql.c_str(), static_cast<int>(sql.size() + 1),
-                                      SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &raw, nullptr);
     StatementHandle statement(raw);
     check(rc);
+    if (found != cache_.end()) {
+        slot = &found->second;  // lent out already: this one goes back unless it is back first
+    } else if (cache_.size() < kMaxCachedStatements) {
+        try {
+            slot = &cache_.emplace(std::string(sql), StatementHandle()).first->second;
+        } catch (...) {
+            // no room to keep it: it is finalized after its use instead
+        }
+    }
     return statement;
 }
 
-void Database::giveBack(const std::string& sql, StatementHandle statement) noexcept {
+void Database::giveBack(StatementHandle* slot, StatementHandle statement) noexcept {
     sqlite3_reset(statement.get());
     sqlite3_clear_bindings(statement.get());
-    try {
-        const auto found = cache_.find(sql);
-        if (found != cache_.end()) {
-            if (!found->second) found->second = std::move(statement);
-        } else if (cache_.size() < kMaxCachedStatements) {
-            cache_.emplace(sql, std::move(statement));
-        }
-    } catch (...) {
-        // no room to keep it: it is finalized here instead
-    }
+    if (slot && !*slot) *slot = std::move(statement);
 }
 
-Statement::Statement(Database& db, std::string sql) : db_(db), sql_(std::move(sql)), statement_(db.take(sql_)) {}
+Statement::Statement(Database& db, std::string_view sql) : db_(db), statement_(db.take(sql, slot_)) {}
 
-Statement::~Statement() { db_.giveBack(sql_, std::move(statement_)); }
+Statement::~Statement() { db_.giveBack(slot_, std::move(statement_)); }
 
 void Statement::bind(int index, std::int64_t number) {
     db_.check(sqlite3_bind_int64(statement_.get(), index, number));
 }
 
+// SQLite reads the caller's bytes where they are (see the class).
 void Statement::bindText(int index, std::string_view text) {
+    db_.check(sqlite3_bind_text64(statement_.get(), index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+// Text made for the call: SQLite keeps its own copy.
+void Statement::bindCopy(int index, const std::string& text) {
     db_.check(sqlite3_bind_text64(statement_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 void Statement::bind(int index, const Value& value) {
     switch (value.kind()) {
     case Value::Kind::Null: db_.check(sqlite3_bind_null(statement_.get(), index)); return;
-    case Value::Kind::Text: bindText(index, value.text()); return;
-    case Value::Kind::Date: bindText(index, value.date().iso()); return;
+    case Value::Kind::Text: bindCopy(index, value.text()); return;
+    case Value::Kind::Date: bindCopy(index, value.date().iso()); return;
     case Value::Kind::Number: {
         const double n = value.number();
         if (isWholeInt64(n)) {

@@ -59,23 +59,34 @@ public:
 private:
     friend class Statement;
     friend class Transaction;
-    StatementHandle take(const std::string& sql);
-    void giveBack(const std::string& sql, StatementHandle statement) noexcept;
+    // A statement for `sql`, and the cache slot it goes back to (none once the cache is full).
+    StatementHandle take(std::string_view sql, StatementHandle*& slot);
+    void giveBack(StatementHandle* slot, StatementHandle statement) noexcept;
 
+    // Looked up by the caller's text as it is, without a copy of it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
     DatabaseHandle db_;
-    std::unordered_map<std::string, StatementHandle> cache_;  // declared after db_: finalized first
+    // Declared after db_: finalized first. A node stays where it is while the map grows, so
+    // a Statement holds on to its slot.
+    std::unordered_map<std::string, StatementHandle, TextHash, std::equal_to<>> cache_;
 };
 
-// One use of a prepared statement.
+// One use of a prepared statement. A text given to bindText is not copied: it must stay as
+// it is until the Statement's last step (a temporary string is refused for that reason).
 class Statement {
 public:
-    Statement(Database& db, std::string sql);
+    Statement(Database& db, std::string_view sql);
     ~Statement();  // reset and lent back
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     void bind(int index, std::int64_t number);
     void bindText(int index, std::string_view text);
+    void bindText(int index, const char* text) { bindText(index, std::string_view(text)); }
+    void bindText(int index, std::string&& text) = delete;
     void bind(int index, const Value& value);  // whole numbers as integers, dates as ISO text
 
     bool step();  // true while there is a row
@@ -86,8 +97,10 @@ public:
     Value value(int column, std::size_t& bytes) const;  // adds the size of a text or blob
 
 private:
+    void bindCopy(int index, const std::string& text);
+
     Database& db_;
-    std::string sql_;
+    StatementHandle* slot_ = nullptr;
     StatementHandle statement_;
 };
 

@@ -15,11 +15,13 @@ std::string lowered(std::string_view text) {
 }
 
 // Only blanks, as the window's save trims.
-std::string trimmed(std::string_view text) {
+std::string_view trimmedView(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
+
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -43,14 +45,19 @@ bool hasWebScheme(std::string_view url) {
 // Lines parted by "\n" only, as the window's boxes keep them ("\r\n" and a lone "\r" are the
 // same line break from other systems); other control characters, which no box shows or
 // takes, are dropped. Tabs stay.
+bool isPlain(unsigned char c) { return c >= 0x20 || c == '\n' || c == '\t'; }
+
 std::string plainText(std::string_view text) {
+    // Most text has nothing to change: copied whole.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return isPlain(static_cast<unsigned char>(c)); }))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\r') {
             if (i + 1 >= text.size() || text[i + 1] != '\n') out += '\n';
-        } else if (c >= 0x20 || c == '\n' || c == '\t') {
+        } else if (isPlain(c)) {
             out += text[i];
         }
     }
@@ -73,9 +80,10 @@ std::string joinedWords(const std::vector<std::string>& parts) {
     return out;
 }
 
+// As stored, a name is blank when it holds nothing above a space: control characters are
+// dropped or become line breaks, and a blank, a tab and a line break are all blank.
 bool isBlankName(std::string_view name) {
-    const std::string stored = plainText(name);
-    return stored.find_first_not_of(" \t\n") == std::string::npos;
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
 }
 
 std::optional<std::string> categoryOf(std::string_view word) {
@@ -123,14 +131,14 @@ std::string urlOfWebpage(std::string_view webpage) {
 std::vector<data::Value> toColumns(const Contact& contact, int currentYear) {
     std::vector<data::Value> row;
     row.reserve(13);
-    const auto trimmedLines = [](const std::string& text) { return plainText(trimmed(text)); };
+    const auto trimmedLines = [](const std::string& text) { return plainText(trimmedView(text)); };
     const auto lines = [](const std::string& text) { return plainText(text); };
     row.emplace_back(contact.recNo ? data::Value(*contact.recNo) : data::Value());
     row.emplace_back(lines(contact.name));
     row.emplace_back(contact.birthday ? data::Value(*contact.birthday) : data::Value(""));
     const bool ageKnown = contact.birthday && hasYear(*contact.birthday);
     row.emplace_back(ageKnown ? std::to_string(currentYear - contact.birthday->year) : std::string());
-    row.emplace_back(sexOfCategory(trimmed(contact.category)));
+    row.emplace_back(sexOfCategory(trimmedView(contact.category)));
     row.emplace_back(lines(contact.phone));
     row.emplace_back(lines(contact.mobile));
     row.emplace_back(trimmedLines(contact.address));

@@ -9,9 +9,9 @@ namespace {
 using vcard::Property;
 
 // Properties that say something about the card, not the person: nothing is lost without them.
-bool isAboutTheCard(const std::string& name) {
+bool isAboutTheCard(std::string_view name) {
     return name == "PRODID" || name == "REV" || name == "KIND" || name == "X-ABLABEL" || name == "SOURCE" ||
-           name.rfind("X-QUILLORY-", 0) == 0;
+           name.starts_with("X-QUILLORY-");
 }
 
 // A UID is matched byte for byte: control characters, which no writer keeps as they are,
@@ -53,7 +53,7 @@ struct CardReading {
 
     void take(const Property& p) {
         Contact& c = in.contact;
-        const std::string& n = p.name;
+        const std::string_view n = p.name;  // compared by length first
         if (n == "FN" && !hasName) {
             c.name = vcard::unescape(p.value);
             hasName = !isBlankName(c.name);
@@ -83,9 +83,9 @@ struct CardReading {
             if (std::optional<std::int64_t> number = parseRecordNumber(p.value)) c.recNo = number;
         } else if (n == "ORG" && org.empty()) {
             org = joinedWords(vcard::components(p.value));
-            in.notKept.push_back(n);
+            in.notKept.push_back(p.name);
         } else if (!isAboutTheCard(n)) {
-            in.notKept.push_back(n);
+            in.notKept.push_back(p.name);
         }
     }
 

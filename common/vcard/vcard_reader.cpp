@@ -31,9 +31,15 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string upper(std::string_view s) {
-    std::string out(s);
+// Into `out`, whose buffer is kept from one line to the next.
+void assignUpper(std::string& out, std::string_view s) {
+    out.assign(s);
     for (char& c : out) c = upperAscii(c);
+}
+
+std::string upper(std::string_view s) {
+    std::string out;
+    assignUpper(out, s);
     return out;
 }
 
@@ -297,10 +303,14 @@ void readValue(Source& src, const ValueMode& mode, std::string& value, bool& ove
 
 // Reads the head of the next logical line: up to the first ':' outside a quoted parameter
 // value, or to the line's end, or kMaxHeadBytes.
-Head readHead(Source& src) {
-    Head h;
+// `h` is reused from line to line, so its buffers are.
+void readHead(Source& src, Head& h) {
+    h.kind = HeadKind::End;
+    h.text.clear();
+    h.valueStart.clear();
+    h.lineEnded = false;
     h.line = src.line();
-    if (src.peek() < 0) return h;
+    if (src.peek() < 0) return;
     std::string& text = h.text;
     bool inParams = false, inQuote = false, folded = false;
     char prevSig = 0;  // the last byte outside quotes that is not a blank
@@ -326,16 +336,16 @@ Head readHead(Source& src) {
                 if (cr) h.valueStart.push_back('\r');  // the value reader takes it off as the line's
                 text.resize(firstColon);
                 h.lineEnded = c == '\n';
-                return h;
+                return;
             }
             h.kind = allBlank(text) ? HeadKind::Blank : HeadKind::NoColon;
-            return h;
+            return;
         }
         char ch = static_cast<char>(c);
         if (ch == ':') {
             if (!inQuote) {
                 h.kind = HeadKind::Colon;
-                return h;
+                return;
             }
             if (firstColon == std::string::npos) firstColon = text.size();
         } else if (ch == '"' && inParams) {
@@ -348,15 +358,15 @@ Head readHead(Source& src) {
         text.push_back(ch);
         if (text.size() > kMaxHeadBytes) {
             h.kind = HeadKind::TooLong;
-            return h;
+            return;
         }
     }
 }
 
 // Splits a head at ';' outside double quotes; a quote opens only at the start of a
 // parameter value (after '=' or ',', blanks aside), as in readHead.
-std::vector<std::string_view> splitHead(std::string_view s) {
-    std::vector<std::string_view> parts;
+void splitHead(std::string_view s, std::vector<std::string_view>& parts) {
+    parts.clear();
     bool inParams = false, inQuote = false;
     char prevSig = 0;
     std::size_t start = 0;
@@ -373,7 +383,6 @@ std::vector<std::string_view> splitHead(std::string_view s) {
         if (!inQuote && ch != ' ' && ch != '\t') prevSig = ch;
     }
     parts.push_back(s.substr(start));
-    return parts;
 }
 
 // The items of a comma list, blanks around them trimmed, quotes taken off; empty ones left out.
@@ -407,15 +416,16 @@ bool isEncodingWord(std::string_view token) {
            iequals(token, "7BIT");
 }
 
-void parseHead(std::string_view head, Property& p) {
-    std::vector<std::string_view> parts = splitHead(head);
+// `parts` is scratch space, kept by the caller from line to line.
+void parseHead(std::string_view head, Property& p, std::vector<std::string_view>& parts) {
+    splitHead(head, parts);
     std::string_view fullName = trim(parts[0]);
     std::size_t dot = fullName.rfind('.');
     if (dot != std::string_view::npos) {
-        p.group = std::string(trim(fullName.substr(0, dot)));
+        p.group.assign(trim(fullName.substr(0, dot)));
         fullName = trim(fullName.substr(dot + 1));
     }
-    p.name = upper(fullName);
+    assignUpper(p.name, fullName);
     std::size_t bareType = std::string::npos;  // the TYPE parameter that bare tokens go to
     for (std::size_t k = 1; k < parts.size(); ++k) {
         std::string_view part = parts[k];
@@ -434,11 +444,11 @@ void parseHead(std::string_view head, Property& p) {
             splitValues(token, false, p.parameters[bareType].values);
             continue;
         }
-        Parameter param;
-        param.name = upper(trim(part.substr(0, eq)));
-        if (param.name.empty()) continue;
+        std::string_view name = trim(part.substr(0, eq));
+        if (name.empty()) continue;
+        Parameter& param = p.parameters.emplace_back();
+        assignUpper(param.name, name);
         splitValues(part.substr(eq + 1), param.name == "TYPE", param.values);
-        p.parameters.push_back(std::move(param));
     }
 }
 
@@ -478,10 +488,34 @@ struct Reader::Impl {
     bool sawCard = false;
     bool pendingBegin = false;  // a BEGIN:VCARD was met inside the card before
     long pendingLine = 0;
+    // Kept from line to line and card to card, with their buffers: a card is read without
+    // a new allocation for each line.
+    Head h;
+    std::vector<std::string_view> parts;
+    std::vector<Property> spare;  // the last card's properties, to be read into again
+    std::string marker;           // the value of BEGIN, END, VERSION
 
-    // Reads the value of the head just read, keeping at most `limit` bytes.
+    // A property to read into, with the buffers of one of the last card's.
+    Property fresh() {
+        if (spare.empty()) return {};
+        Property p = std::move(spare.back());
+        spare.pop_back();
+        p.group.clear();
+        p.name.clear();
+        p.parameters.clear();
+        p.value.clear();
+        p.line = 0;
+        return p;
+    }
+
+    // Reads the value of the head just read into `v`, keeping at most `limit` bytes.
     std::string value(const Head& h, bool keep, bool quotedPrintable, std::size_t limit, bool& overflow) {
-        std::string v = h.valueStart;
+        std::string v;
+        value(h, keep, quotedPrintable, limit, overflow, v);
+        return v;
+    }
+    void value(const Head& h, bool keep, bool quotedPrintable, std::size_t limit, bool& overflow, std::string& v) {
+        v.assign(h.valueStart);
         Tail tail;
         tail.add(v);
         overflow = false;
@@ -491,7 +525,6 @@ struct Reader::Impl {
         }
         ValueMode mode{quotedPrintable, keep, limit};
         readValue(src, mode, v, overflow, h.lineEnded, tail);
-        return v;
     }
     void passOver(const Head& h) {
         bool overflow = false;
@@ -507,7 +540,7 @@ struct Reader::Impl {
     // Passes over text to the next BEGIN:VCARD; false at the end of the input.
     bool seekBegin(long& line) {
         for (;;) {
-            Head h = readHead(src);
+            readHead(src, h);
             switch (h.kind) {
             case HeadKind::End: return false;
             case HeadKind::Blank:
@@ -516,8 +549,8 @@ struct Reader::Impl {
             case HeadKind::Colon:
                 if (headName(h.text) == "BEGIN") {
                     bool overflow = false;
-                    std::string v = value(h, true, false, kMaxMarkerBytes, overflow);
-                    if (!overflow && iequals(trim(v), "VCARD")) {
+                    value(h, true, false, kMaxMarkerBytes, overflow, marker);
+                    if (!overflow && iequals(trim(marker), "VCARD")) {
                         line = h.line;
                         return true;
                     }
@@ -530,7 +563,11 @@ struct Reader::Impl {
     }
 
     Result next(Card& card, Skipped& skipped) {
-        card = Card{};
+        for (Property& p : card.properties) spare.push_back(std::move(p));
+        card.properties.clear();
+        card.line = 0;
+        card.version.clear();
+        card.dropped.clear();
         long begin = 0;
         if (pendingBegin) {
             pendingBegin = false;
@@ -557,7 +594,7 @@ struct Reader::Impl {
         };
 
         for (;;) {
-            Head h = readHead(src);
+            readHead(src, h);
             switch (h.kind) {
             case HeadKind::End:
                 if (why.empty()) why = "no END:VCARD before the end of the input";
@@ -605,13 +642,13 @@ struct Reader::Impl {
             }
 
             base64Open = base64Kept = false;
-            Property p;
-            parseHead(h.text, p);
+            Property p = fresh();
+            parseHead(h.text, p, parts);
             p.line = h.line;
             if (p.name == "BEGIN" || p.name == "END") {
                 bool overflow = false;
-                std::string v = value(h, true, false, kMaxMarkerBytes, overflow);
-                if (overflow || !iequals(trim(v), "VCARD")) continue;  // BEGIN:VCALENDAR and the like
+                value(h, true, false, kMaxMarkerBytes, overflow, marker);
+                if (overflow || !iequals(trim(marker), "VCARD")) continue;  // BEGIN:VCALENDAR and the like
                 if (p.name == "BEGIN") {
                     pendingBegin = true;
                     pendingLine = h.line;
@@ -632,7 +669,8 @@ struct Reader::Impl {
             bool binary = isBinaryName(p.name);
             bool overflow = false;
             bool isVersion = p.name == "VERSION";
-            std::string v = value(h, !binary, qp, isVersion ? kMaxMarkerBytes : kMaxValueBytes, overflow);
+            std::string& v = isVersion ? marker : p.value;
+            value(h, !binary, qp, isVersion ? kMaxMarkerBytes : kMaxValueBytes, overflow, v);
             if (isVersion) {
                 if (card.version.empty() && !overflow) card.version = std::string(trim(v));
                 continue;
@@ -652,7 +690,6 @@ struct Reader::Impl {
                     continue;
                 }
             }
-            p.value = std::move(v);
             held += p.value.size() + p.group.size() + p.name.size() + kPropertyOverhead;
             for (const Parameter& param : p.parameters) {
                 held += param.name.size() + kPropertyOverhead / 4;
@@ -710,6 +747,7 @@ bool looksLikeVcard(std::string_view start) {
 }
 
 std::string unescape(std::string_view value) {
+    if (value.find('\\') == std::string_view::npos) return std::string(value);  // most values escape nothing
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
