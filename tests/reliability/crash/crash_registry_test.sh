@@ -8,19 +8,10 @@ n=$(rounds 200 1000)
 span=${SPAN_MS:-150}
 
 round() {
-    local dir="$work/round $1" delay outcome
+    local dir="$work/round $1" delay
     delay=$(delay_of "$1" "$span")
     mkdir "$dir"
-    outcome=$(kill_after "$delay" "$dir/errors" "$driver" run "$dir/registry.reg" "$dir/journal")
-    if [ "$outcome" != killed ]; then
-        echo "fail round $1 (after $delay ms): the driver $outcome: $(head -c 300 "$dir/errors")"
-        return
-    fi
-    if timeout 120 "$driver" check "$dir/registry.reg" "$dir/journal" >"$dir/check" 2>&1; then
-        echo "ok round $1 $(grep STATE "$dir/check")"
-    else
-        echo "fail round $1 (after $delay ms): $(tr '\n' ' ' <"$dir/check")"
-    fi
+    kill_and_check "$1" "$delay" "$dir" "$dir/registry.reg"
     rm -rf "$dir"
 }
 

@@ -10,20 +10,11 @@ n=$(rounds 200 1000)
 span=${SPAN_MS:-1000}
 
 round() {
-    local dir="$work/round $1" delay outcome
+    local dir="$work/round $1" delay
     delay=$(delay_of "$1" "$span")
     mkdir "$dir"
     "$tool" create "$dir" >/dev/null || { echo "fail round $1: quillory-db create failed"; return; }
-    outcome=$(kill_after "$delay" "$dir/errors" "$driver" run "$dir" "$dir/journal" "$(( seed * 1000 + $1 ))")
-    if [ "$outcome" != killed ]; then
-        echo "fail round $1 (after $delay ms): the driver $outcome: $(head -c 300 "$dir/errors")"
-        return
-    fi
-    if timeout 120 "$driver" check "$dir" "$dir/journal" >"$dir/check" 2>&1; then
-        echo "ok round $1 $(grep STATE "$dir/check")"
-    else
-        echo "fail round $1 (after $delay ms): $(tr '\n' ' ' <"$dir/check")"
-    fi
+    kill_and_check "$1" "$delay" "$dir" "$dir" "$(( seed * 1000 + $1 ))"
     rm -rf "$dir"
 }
 

@@ -43,6 +43,24 @@ kill_after() {
     if [ "$code" = 137 ]; then echo killed; else echo "ended $code"; fi
 }
 
+# kill_and_check ROUND DELAY DIR TARGET [ARGUMENT...]: "$driver run TARGET DIR/journal
+# ARGUMENT..." killed after DELAY ms, then "$driver check TARGET DIR/journal"; prints the
+# round's result line.
+kill_and_check() {
+    local round=$1 delay=$2 dir=$3 target=$4 outcome
+    shift 4
+    outcome=$(kill_after "$delay" "$dir/errors" "$driver" run "$target" "$dir/journal" "$@")
+    if [ "$outcome" != killed ]; then
+        echo "fail round $round (after $delay ms): the driver $outcome: $(head -c 300 "$dir/errors")"
+        return
+    fi
+    if timeout 120 "$driver" check "$target" "$dir/journal" >"$dir/check" 2>&1; then
+        echo "ok round $round $(grep STATE "$dir/check")"
+    else
+        echo "fail round $round (after $delay ms): $(tr '\n' ' ' <"$dir/check")"
+    fi
+}
+
 # run_rounds N ROUND_FUNCTION: calls ROUND_FUNCTION <round> for rounds 1..N, spread over
 # the workers. Each call prints one result line, "ok ..." or "fail ...", collected into
 # $work/results.
