@@ -52,4 +52,4 @@ readme_command .restore
 [ "$(stat -c %a "$dir/address.mdb")" = 600 ] || fail "the restore changed the mode to $(stat -c %a "$dir/address.mdb")"
 cards=$("$BIN/quillory-db" export "$dir" - | grep -c '^BEGIN:VCARD' || true)
 [ "$cards" = 50 ] || fail "quillory-db exports $cards contacts from the restored file, not 50"
-echo "ok: the README's restore brings back the backup's 50 rows, sound, mode 600"
+echo "FIGURE | restore | the README's backup, a program killed with 2,000 saved rows in its WAL, the README's restore | 1 | 0 | the backup's 50 rows, sound, mode 600, read by quillory-db"
