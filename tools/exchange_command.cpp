@@ -11,13 +11,16 @@
 #include "common/settings/install_settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -128,11 +131,55 @@ std::string passwordFromTerminal() {
     return withoutLineEnd(std::move(typed));
 }
 
+// Larger than any password anyone types: whatever is bigger is not a password file.
+constexpr std::size_t kLargestPasswordFile = 4096;
+
+// Refused as a private key file is: a FIFO or a device (which would block or never end), a
+// file someone else owns, or one that others may read or write.
+void requirePrivateFile(const fs::path& file, const struct stat& st) {
+    const std::string name = file.string();
+    if (!S_ISREG(st.st_mode)) throw Failure{name + " is not a regular file; the password is not read from it"};
+    if (st.st_uid != ::geteuid()) throw Failure{name + " belongs to someone else; the password is not read from it"};
+    if ((st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0)
+        throw Failure{name + ": others can read or write it; keep the password in a file only you can read (chmod 600)"};
+    if (static_cast<std::uintmax_t>(st.st_size) > kLargestPasswordFile)
+        throw Failure{name + " is larger than " + std::to_string(kLargestPasswordFile) + " bytes: not a password file"};
+}
+
+// Closed whatever happens.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 std::string passwordFromFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    if (!in || !std::getline(in, line)) throw Failure{"cannot read the password from " + file.string()};
-    return withoutLineEnd(std::move(line));
+    const std::string cannot = "cannot read the password from " + file.string() + ": ";
+    // Without blocking: a FIFO would hold the open until a writer came.
+    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) throw Failure{cannot + std::strerror(errno)};
+    requirePrivateFile(file, st);
+    std::string text(kLargestPasswordFile + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw Failure{cannot + std::strerror(errno)};
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > kLargestPasswordFile) throw Failure{file.string() + " grew while it was read: not a password file"};
+    text.resize(std::min(got, text.find('\n')));
+    return withoutLineEnd(std::move(text));
 }
 
 // The personal-mode password as the login checks it: the stored value of the pass table.

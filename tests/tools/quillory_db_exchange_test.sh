@@ -72,6 +72,7 @@ done
 "$TOOLS/run-sql" "$a/address.mdb" "UPDATE pass SET Password='secret'"
 printf 'wrong\n' >"$work/wrong"
 printf 'secret\n' >"$work/right"
+chmod 0600 "$work/wrong" "$work/right"
 [ "$(status "$tool" export --personal --password-file "$work/wrong" "$a" "$work/p.vcf")" = 1 ] || fail "wrong password exported"
 grep -q "wrong personal-mode password" "$work/err" || fail "wrong password said: $(cat "$work/err")"
 [ ! -e "$work/p.vcf" ] || fail "a wrong password left a file"
@@ -82,6 +83,38 @@ before=$(rows "$a" personal)
 grep -q "no terminal" "$work/err" || fail "without a terminal it said: $(cat "$work/err")"
 [ "$(status "$tool" export --personal --password-file "$work/right" "$a" "$work/p.vcf")" = 0 ] || fail "right password: $(cat "$work/err")"
 [ "$(grep -c BEGIN:VCARD "$work/p.vcf")" = 2 ] || fail "the personal export holds $(grep -c BEGIN:VCARD "$work/p.vcf") cards"
+
+# A password file is kept like a private key: a small regular file only its owner may read
+# or write. Anything else is refused with a word, before it is read.
+password_file_refused() {  # file, what the refusal says
+    rm -f "$work/q.vcf"
+    # A reader that never stops would take all memory; this one is stopped at 1 GiB.
+    [ "$(status bash -c 'ulimit -v 1048576; exec "$@"' - "$tool" export --personal --password-file "$1" "$a" "$work/q.vcf")" = 1 ] ||
+        fail "password file $1 was taken: $(cat "$work/err")"
+    grep -q "$2" "$work/err" || fail "password file $1 said: $(cat "$work/err")"
+    [ ! -e "$work/q.vcf" ] || fail "password file $1: the export was written"
+}
+for mode in 0640 0604 0660 0606 0620 0602; do
+    cp "$work/right" "$work/open"
+    chmod "$mode" "$work/open"
+    password_file_refused "$work/open" "others can read or write"
+done
+for mode in 0600 0400; do
+    chmod "$mode" "$work/right"
+    [ "$(status "$tool" export --personal --password-file "$work/right" "$a" "$work/p.vcf")" = 0 ] || fail "mode $mode refused: $(cat "$work/err")"
+done
+mkfifo -m 0600 "$work/password fifo"
+password_file_refused "$work/password fifo" "not a regular file"
+password_file_refused /dev/zero "not a regular file"
+{ cat "$work/right"; head -c 100000 /dev/zero | tr '\0' x; } >"$work/big"
+chmod 0600 "$work/big"
+password_file_refused "$work/big" "larger than"
+if [ "$(id -u)" = 0 ]; then  # only root can give a file away
+    cp "$work/right" "$work/given"
+    chmod 0600 "$work/given"
+    chown 65534 "$work/given"
+    password_file_refused "$work/given" "belongs to someone else"
+fi
 
 # A kill at any moment of an import leaves the table as it was, or the import whole.
 awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:PERSON %d\r\nEND:VCARD\r\n", i }' >"$work/big.vcf"
