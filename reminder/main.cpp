@@ -11,15 +11,24 @@
 #include <QApplication>
 
 #include <filesystem>
+#include <iostream>
 #include <optional>
+#include <string>
 
 int main(int, char** argv) {
     // The program takes no arguments: Qt is not given any of them either.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     // Its data sources point wherever Quillory registered them; the password comes from the
-    // same folder's settings file.
-    const std::optional<std::filesystem::path> folder = settings::dataFolder();
+    // same folder's settings file. A user's folder that is not the user's own gives none, so
+    // that the table is not found.
+    std::optional<std::filesystem::path> folder = settings::dataFolder();
+    if (folder && settings::isInstalledCopy(settings::programFolder())) {
+        if (const std::optional<std::string> why = settings::whyNotOwnFolder(*folder)) {
+            std::cerr << "reminder: " << *why << "\n";
+            folder.reset();
+        }
+    }
     const settings::InstallSettings settings =
         folder ? settings::InstallSettings::load(*folder) : settings::InstallSettings();
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -41,7 +42,9 @@ records::Windows windowsOf(const settings::InstallSettings& settings) {
 
 // The folder of the programs' files; an installed copy lays out the user's own at its
 // first start. When that cannot be done, the data sources still point there, and the
-// records window's Load says the file cannot be found and ends the program.
+// records window's Load says the file cannot be found and ends the program. A folder that
+// is not the user's own is not used at all: the data sources point at the program's own
+// folder, which holds no database. Either way standard error says why.
 std::filesystem::path dataFolderOfThisCopy() {
     const std::filesystem::path programs = settings::programFolder();
     const std::optional<std::filesystem::path> folder = settings::dataFolderOf(programs);
@@ -49,7 +52,11 @@ std::filesystem::path dataFolderOfThisCopy() {
     if (settings::isInstalledCopy(programs)) {
         try {
             settings::layOutUserFolder(*folder, settings::deliveredSettingsFile(programs));
-        } catch (const settings::LayoutError&) {
+        } catch (const settings::FolderRefused& e) {
+            std::cerr << "Quillory: " << e.what() << "\n";
+            return programs;
+        } catch (const settings::LayoutError& e) {
+            std::cerr << "Quillory: " << e.what() << "\n";
         }
     }
     return *folder;

@@ -3,9 +3,12 @@
 #include "common/data/database_file.h"
 #include "common/data/error.h"
 #include "common/settings/install_settings.h"
+#include "common/settings/program_folder.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -63,9 +66,12 @@ Layout layOutUserFolder(const fs::path& folder, const fs::path& deliveredSetting
     std::error_code ec;
     if (!isThere(folder)) {
         fs::create_directories(folder.parent_path(), ec);
-        if (::mkdir(folder.c_str(), 0700) != 0 && !isThere(folder))
-            throw LayoutError("cannot make " + folder.string());
+        if (::mkdir(folder.c_str(), 0700) != 0) {
+            const int why = errno;
+            if (!isThere(folder)) throw LayoutError("cannot make " + folder.string() + ": " + std::strerror(why));
+        }
     }
+    if (const std::optional<std::string> why = whyNotOwnFolder(folder)) throw FolderRefused(*why);
     return layOutFolder(folder, deliveredSettings, true);
 }
 

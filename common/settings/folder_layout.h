@@ -13,6 +13,13 @@ public:
     using std::runtime_error::runtime_error;  // in words for the folder's owner
 };
 
+// The user's own folder is someone else's, or others may write into it: nothing of it is
+// used, lest the user's contacts go where others can read or replace them.
+class FolderRefused : public LayoutError {
+public:
+    using LayoutError::LayoutError;
+};
+
 enum class Layout { Created, Kept };
 
 // `folder` must exist. An existing address.mdb is kept when `keepExisting` and it is one
@@ -22,7 +29,8 @@ Layout layOutFolder(const std::filesystem::path& folder, const std::filesystem::
                     bool keepExisting);
 
 // The user's own folder of an installed copy: made (mode 0700) with its parents when
-// missing, then laid out keeping what is there.
+// missing, then laid out keeping what is there. FolderRefused, before anything is written,
+// when it is not the user's own (see whyNotOwnFolder).
 Layout layOutUserFolder(const std::filesystem::path& folder, const std::filesystem::path& deliveredSettings);
 
 }  // namespace settings

@@ -3,6 +3,9 @@
 #include "common/settings/install_settings.h"
 #include "common/xdg/base_dirs.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <system_error>
 
 namespace settings {
@@ -22,6 +25,14 @@ std::optional<std::filesystem::path> dataFolderOf(const std::filesystem::path& p
 }
 
 std::optional<std::filesystem::path> dataFolder() { return dataFolderOf(programFolder()); }
+
+std::optional<std::string> whyNotOwnFolder(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;  // a link's target, whoever made the link
+    if (st.st_uid != ::geteuid()) return folder.string() + " belongs to someone else; it is not used";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return folder.string() + ": others can write into it; it is not used";
+    return std::nullopt;
+}
 
 std::filesystem::path deliveredSettingsFile(const std::filesystem::path& programFolder) {
     if (!isInstalledCopy(programFolder)) return programFolder / kSettingsFileName;

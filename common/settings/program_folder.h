@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace settings {
 
@@ -20,6 +21,11 @@ std::optional<std::filesystem::path> dataFolderOf(const std::filesystem::path& p
 std::optional<std::filesystem::path> dataFolder();
 
 bool isInstalledCopy(const std::filesystem::path& programFolder);
+
+// Why the user's own folder of an installed copy is not to be used, in words that name it:
+// the folder (or the folder a link there leads to) belongs to someone else, or others may
+// write into it. Nothing when it is the user's own, or not there yet.
+std::optional<std::string> whyNotOwnFolder(const std::filesystem::path& folder);
 
 // The settings file delivered with the program: beside it in a program folder, else in
 // the installed share/quillory/ beside bin/.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -130,6 +131,59 @@ TEST(UserFolder, ThatCannotBeMadeIsSaid) {
     fs::create_directories(copy.dataHome.parent_path());
     write(copy.dataHome, "a file where the folder should be");
     EXPECT_THROW(settings::layOutUserFolder(copy.userFolder, copy.delivered), settings::LayoutError);
+}
+
+struct FolderCase {
+    const char* what;
+    mode_t mode;
+    bool someoneElses;  // owned by another user: only root can make it so
+    bool throughLink;   // the user's folder is a link to it
+    const char* said;   // in the refusal; nothing when the folder is used
+};
+
+TEST(UserFolder, IsUsedOnlyWhenItIsTheUsersOwnAndNoOneElseMayWriteIntoIt) {
+    const FolderCase cases[] = {
+        {"own, 0700", 0700, false, false, nullptr},
+        {"own, 0755", 0755, false, false, nullptr},
+        {"own, through a link", 0700, false, true, nullptr},
+        {"own, writable by all", 0777, false, false, "others can write"},
+        {"own, writable by the group", 0770, false, false, "others can write"},
+        {"own, writable by all, through a link", 01777, false, true, "others can write"},
+        {"someone else's", 0700, true, false, "belongs to someone else"},
+        {"someone else's, through a link", 0755, true, true, "belongs to someone else"},
+        {"someone else's, writable by all, through a link", 01777, true, true, "belongs to someone else"},
+    };
+    for (const FolderCase& c : cases) {
+        if (c.someoneElses && ::geteuid() != 0) continue;  // the unprivileged runs of the suite see these
+        Installed copy;
+        fs::create_directories(copy.dataHome);
+        const fs::path target = c.throughLink ? copy.dir / "elsewhere" : copy.userFolder;
+        fs::create_directory(target);
+        if (c.throughLink) fs::create_directory_symlink(target, copy.userFolder);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        if (c.someoneElses) {
+            ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        }
+        if (!c.said) {
+            EXPECT_EQ(settings::layOutUserFolder(copy.userFolder, copy.delivered), settings::Layout::Created) << c.what;
+            EXPECT_FALSE(settings::whyNotOwnFolder(copy.userFolder)) << c.what;
+            continue;
+        }
+        try {
+            settings::layOutUserFolder(copy.userFolder, copy.delivered);
+            ADD_FAILURE() << c.what << ": used";
+        } catch (const settings::FolderRefused& e) {
+            EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(copy.userFolder.string()), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::is_empty(target)) << c.what << ": something was written there";
+        EXPECT_TRUE(settings::whyNotOwnFolder(copy.userFolder)) << c.what;
+    }
+}
+
+TEST(UserFolder, NotThereYetIsNoReasonToRefuseIt) {
+    Installed copy;
+    EXPECT_FALSE(settings::whyNotOwnFolder(copy.userFolder));
 }
 
 TEST(UserFolder, WithoutADeliveredSettingsFileNothingIsMade) {
