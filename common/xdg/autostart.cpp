@@ -1,5 +1,6 @@
 #include "common/xdg/autostart.h"
 
+#include "common/text/utf8.h"
 #include "common/xdg/base_dirs.h"
 
 #include <fcntl.h>
@@ -34,6 +35,35 @@ std::string oneLine(const std::string& text) {
     return out;
 }
 
+// The desktop's launchers look the Exec line's program up before they undo the doubled %,
+// and a desktop entry holds only UTF-8: the program is started through a link named so.
+void requireLaunchable(const std::filesystem::path& link) {
+    const std::string name = link.string();
+    if (name.find('%') != std::string::npos || !text::isUtf8(name))
+        throw AutostartError("the desktop cannot start a program from " + link.parent_path().string() +
+                             ": its name holds a % or is not UTF-8");
+}
+
+// `folder` made with `mode` when missing, its parents as mkdir -p makes them.
+void makeFolder(const std::filesystem::path& folder, mode_t mode) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    if (!ec && ::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) ec.assign(errno, std::generic_category());
+    if (!ec && !std::filesystem::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) throw AutostartError("cannot make " + folder.string() + ": " + ec.message());
+}
+
+// `link` made to lead to `program`, in place of whatever link was there.
+void makeLink(const std::filesystem::path& program, const std::filesystem::path& link) {
+    const std::string temporary = link.string() + ".tmp-" + std::to_string(::getpid());
+    ::unlink(temporary.c_str());
+    if (::symlink(program.c_str(), temporary.c_str()) != 0 || ::rename(temporary.c_str(), link.c_str()) != 0) {
+        const std::string why = systemError();
+        ::unlink(temporary.c_str());
+        throw AutostartError("cannot make the link " + link.string() + ": " + why);
+    }
+}
+
 }  // namespace
 
 std::string execArgument(const std::string& argument) {
@@ -65,6 +95,12 @@ std::string execArgument(const std::string& argument) {
 AutostartEntry::AutostartEntry(std::string id, std::string name, std::filesystem::path program)
     : id_(std::move(id)), name_(std::move(name)), program_(std::move(program)) {}
 
+std::optional<std::filesystem::path> AutostartEntry::launcher() const {
+    const std::optional<std::filesystem::path> config = configHome();
+    if (!config) return std::nullopt;
+    return *config / "quillory" / program_.filename();
+}
+
 std::optional<std::filesystem::path> AutostartEntry::file() const {
     const std::optional<std::filesystem::path> config = configHome();
     if (!config) return std::nullopt;
@@ -81,7 +117,7 @@ std::string AutostartEntry::text() const {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + oneLine(name_) + "\n"
-           "Exec=" + execArgument(program_.string()) + "\n"
+           "Exec=" + execArgument(launcher().value_or(program_).string()) + "\n"
            "Icon=org.quillory.Quillory\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
@@ -90,8 +126,11 @@ std::string AutostartEntry::text() const {
 void AutostartEntry::turnOn() {
     const std::optional<std::filesystem::path> entry = file();
     if (!entry) throw AutostartError("there is no home folder for the autostart entry");
-    std::error_code ec;
-    std::filesystem::create_directories(entry->parent_path(), ec);
+    const std::filesystem::path link = *launcher();
+    requireLaunchable(link);
+    makeFolder(entry->parent_path(), 0755);
+    makeFolder(link.parent_path(), 0700);  // private, as the registry makes it
+    makeLink(program_, link);
     std::string name = entry->string() + ".tmp-XXXXXX";
     std::vector<char> pattern(name.begin(), name.end());
     pattern.push_back('\0');
@@ -112,6 +151,8 @@ void AutostartEntry::turnOff() {
     if (!entry) return;
     if (::unlink(entry->c_str()) != 0 && errno != ENOENT)
         throw AutostartError("cannot remove " + entry->string() + ": " + systemError());
+    // Without its entry the link starts nothing: one left behind is no failure.
+    if (const std::optional<std::filesystem::path> link = launcher()) ::unlink(link->c_str());
 }
 
 }  // namespace xdg

@@ -1,6 +1,7 @@
 // Check Birthdays At Login: off until turned on; on writes an autostart entry that starts
 // reminder, off removes it, and the check mark follows the file, whoever made it.
 
+#include "common/settings/install_settings.h"
 #include "common/xdg/autostart.h"
 #include "tests/records/records_fixture.h"
 
@@ -48,9 +49,14 @@ TEST_F(AtLogin, IsOffUntilTurnedOnAndFollowsTheItem) {
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
     EXPECT_NE(text.find("/reminder\"\n"), std::string::npos) << text;
+    // Started through a link, which leads to the reminder program beside this one.
+    const fs::path link = entry.parent_path().parent_path() / "quillory" / "reminder";
+    EXPECT_NE(text.find("Exec=\"" + link.string() + "\"\n"), std::string::npos) << text;
+    EXPECT_EQ(fs::read_symlink(link), settings::programFolder() / "reminder");
 
     click();
     EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     EXPECT_FALSE(shownChecked());
     EXPECT_EQ(w.shell.boxes.size(), boxesAtStart);
 }
