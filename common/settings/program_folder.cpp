@@ -28,7 +28,8 @@ std::optional<std::filesystem::path> dataFolder() { return dataFolderOf(programF
 
 std::optional<std::string> whyNotOwnFolder(const std::filesystem::path& folder) {
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;  // a link's target, whoever made the link
+    // stat, not lstat: a link there is judged by the folder it leads to.
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
     if (st.st_uid != ::geteuid()) return folder.string() + " belongs to someone else; it is not used";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return folder.string() + ": others can write into it; it is not used";
     return std::nullopt;
