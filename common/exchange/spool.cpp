@@ -43,10 +43,10 @@ void removeLeftNames(const std::filesystem::path& folder) {
 }
 
 int openUnnamed(const std::filesystem::path& folder) {
+    removeLeftNames(folder);
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     // Not every file system makes files without a name: one whose name goes at once.
-    removeLeftNames(folder);
     std::string name = (folder / kNamePrefix).string() + "XXXXXX";
     const int named = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
     if (named < 0) throw Error("it cannot be held in " + folder.string() + ": " + systemError());
