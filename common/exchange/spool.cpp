@@ -89,6 +89,7 @@ protected:
     }
     pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode) override {
         const auto here = static_cast<off_type>(next_) - (egptr() - gptr());
+        if (dir == std::ios::cur && off == 0) return here;  // asked for the progress: the buffer stays
         const off_type base = dir == std::ios::beg ? 0 : dir == std::ios::cur ? here : static_cast<off_type>(length_);
         return seekpos(base + off, std::ios::in);
     }
