@@ -40,6 +40,7 @@ class QTimer;
 
 namespace data {
 class Connection;
+class Error;
 class ContactTable;
 class Recordset;
 }  // namespace data
@@ -205,6 +206,9 @@ private:
     void refuse(const QString& text, const QString& title, toolkit::Icon icon, QWidget* focus, bool selectAll);
     void writeColumns();
     void focusWithWholeText(QWidget* box);
+    // A save that met the file locked by another program: said, so that nothing is lost in
+    // silence. True when `e` was that.
+    bool reportedAsInUse(const data::Error& e);
 
     // Field rules: the key, focus and choice handlers of the entry boxes.
     void installFieldRules();

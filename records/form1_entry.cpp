@@ -142,6 +142,7 @@ void form1::Command7_Click() {
     try {
         deleteCurrentRow();
     } catch (const data::Error& e) {
+        if (reportedAsInUse(e)) return;  // the row and its display stay, to delete again
         if (e.number() == data::kNoCurrentRow) {
             toolkit::shell().messageBox(QStringLiteral("No Records To Delete !"), QStringLiteral("Records !"),
                                         toolkit::Icon::Information);

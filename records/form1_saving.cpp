@@ -92,6 +92,7 @@ void form1::update() {
                                         toolkit::Icon::Information);
             focusWithWholeText(rec1);
         }
+        reportedAsInUse(e);
         return;
     }
     applyState(State::Browse);
@@ -101,6 +102,13 @@ void form1::update() {
         movefields();
     } catch (const data::Error&) {
     }
+}
+
+bool form1::reportedAsInUse(const data::Error& e) {
+    if (e.number() != data::kCurrentlyLocked) return false;
+    toolkit::shell().messageBox(QStringLiteral("The Records Are In Use By Another Program, Try Again !"),
+                                QStringLiteral("Error !"), toolkit::Icon::Critical);
+    return true;
 }
 
 void form1::writeColumns() {

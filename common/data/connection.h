@@ -39,7 +39,7 @@ public:
     // overwritten with zeros in the file, not left behind in its free space.
     void eraseFreedContent();
     // Folds the journal into the file and empties it, so the only copy of a page is the
-    // one in the file. A connection reading at that moment leaves it undone: kProviderFailure.
+    // one in the file. A connection reading at that moment leaves it undone: kCurrentlyLocked.
     void checkpoint();
 
 private:

@@ -108,6 +108,8 @@ ContactTable::ContactTable(const Connection& connection, std::string_view table)
 
 ContactTable::~ContactTable() = default;  // an open transaction is rolled back
 
+std::filesystem::path ContactTable::databaseFile() const { return db_->file(); }
+
 void ContactTable::begin() {
     cacheSize_.reset();
     transaction_.reset();

@@ -11,6 +11,7 @@
 #include "common/data/value.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     ~ContactTable();
     ContactTable(const ContactTable&) = delete;
     ContactTable& operator=(const ContactTable&) = delete;
+
+    // The database file the table is in: what is held beside it goes in its folder.
+    std::filesystem::path databaseFile() const;
 
     // Everything until commit() is one transaction, taken at once (a busy file fails here);
     // without commit() it is all undone, also when an exception leaves the caller.

@@ -13,6 +13,7 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr std::size_t kMaxCachedStatements = 64;
 
 bool isDuplicateKey(int rc) { return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY; }
+bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY; }  // and its extended codes
 
 // Integers only where the double holds one exactly; 2^63 itself is out of range.
 bool isWholeInt64(double n) { return std::trunc(n) == n && n >= -9223372036854775808.0 && n < 9223372036854775808.0; }
@@ -43,6 +44,7 @@ void Database::check(int rc) const {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
     std::string message = sqlite3_errmsg(db_.get());
     if (isDuplicateKey(rc)) throw Error(kIntegrityViolation, std::move(message), rc);
+    if (isBusy(rc)) throw Error(kCurrentlyLocked, std::move(message), rc);
     throw Error(kProviderFailure, std::move(message), rc);
 }
 
@@ -58,6 +60,8 @@ std::int64_t Database::changes() const { return sqlite3_changes64(db_.get()); }
 void Database::checkpoint() {
     check(sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr));
 }
+
+std::filesystem::path Database::file() const { return sqlite3_db_filename(db_.get(), "main"); }
 
 std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 

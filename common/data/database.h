@@ -52,9 +52,10 @@ public:
     void execute(const std::string& sql);  // a statement without parameters, run to its end
     std::int64_t lastInsertRowid() const;
     std::int64_t changes() const;  // rows changed by the last statement
-    // The journal folded into the file and emptied; kProviderFailure when a reader holds
+    // The journal folded into the file and emptied; kCurrentlyLocked when a reader holds
     // it back.
     void checkpoint();
+    std::filesystem::path file() const;  // as opened: absolute
 
 private:
     friend class Statement;

@@ -14,6 +14,9 @@ inline constexpr ErrorNumber kCannotOpen = 0x80004005;          // data source o
 inline constexpr ErrorNumber kTableNotFound = 0x80040E37;       // the table of the query does not exist
 inline constexpr ErrorNumber kNoCurrentRow = 3021;              // BOF, EOF, or a deleted row
 inline constexpr ErrorNumber kIntegrityViolation = 0x80040E2F;  // a second row with the same RecNo
+// And one the records window tells apart: another connection holds the file's write lock
+// past the busy timeout (an import, another tool), so the save may succeed later.
+inline constexpr ErrorNumber kCurrentlyLocked = 3218;
 
 // Everything else.
 inline constexpr ErrorNumber kTypeMismatch = 13;           // a value that is not of the kind asked for

@@ -5,8 +5,10 @@
 // An import is one transaction: a failure, a kill or a Cancel leaves the table as it was.
 // A card or row that cannot come in is passed over with its line and why, the others
 // still come. A contact whose UID the table holds replaces that row (or changes nothing
-// when it is the same), so importing one's own export again adds nothing. Files stream:
-// one contact is held at a time, however large the file.
+// when it is the same), so importing one's own export again adds nothing. The input is
+// read to its end into a spool beside the database before the transaction begins, so the
+// file's write lock is held only while writing (see spool.h for its bound); then one
+// contact is held in memory at a time, however large the input.
 
 #include "common/exchange/summary.h"
 

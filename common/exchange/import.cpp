@@ -4,39 +4,17 @@
 #include "common/data/contact_table.h"
 #include "common/exchange/csv_contacts.h"
 #include "common/exchange/files.h"
+#include "common/exchange/spool.h"
 #include "common/exchange/vcard_contacts.h"
 #include "common/vcard/vcard.h"
 
 #include <algorithm>
-#include <streambuf>
 
 namespace exchange {
 namespace {
 
 constexpr long kProgressEvery = 64;
 constexpr std::size_t kSniffBytes = 4096;
-
-// The first bytes, read to tell the format, served again before the rest of the stream.
-class PrefixedBuffer : public std::streambuf {
-public:
-    PrefixedBuffer(std::string prefix, std::streambuf* rest) : prefix_(std::move(prefix)), rest_(rest) {
-        setg(prefix_.data(), prefix_.data(), prefix_.data() + prefix_.size());
-    }
-
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        const std::streamsize n = rest_->sgetn(chunk_, sizeof chunk_);
-        if (n <= 0) return traits_type::eof();
-        setg(chunk_, chunk_, chunk_ + n);
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::string prefix_;
-    std::streambuf* rest_;
-    char chunk_[1 << 16];
-};
 
 // A number given to a contact is stored through a double: above 2^53 it would change.
 constexpr std::int64_t kLargestNewRecNo = std::int64_t{1} << 53;
@@ -210,6 +188,21 @@ void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
 
 Format sniff(const std::string& start) { return vcard::looksLikeVcard(start) ? Format::VCard : Format::Csv; }
 
+std::filesystem::path folderOf(const data::ContactTable& table) { return table.databaseFile().parent_path(); }
+
+// Why the card file could not be read, or nothing once the spool holds it. A folder too
+// large for the spool stops the whole import (Error).
+std::string holdCardFile(Spool& spool, const std::filesystem::path& file) {
+    std::optional<InputFile> input;
+    try {
+        input.emplace(file);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    spool.requireRoomFor(input->size());
+    return spool.append(input->stream()) ? std::string() : "it cannot be read";
+}
+
 bool isCardFile(const std::filesystem::directory_entry& entry) {
     std::error_code ec;
     return lowerExtension(entry.path()) == ".vcf" && entry.is_regular_file(ec) && !entry.is_symlink(ec);
@@ -219,17 +212,19 @@ bool isCardFile(const std::filesystem::directory_entry& entry) {
 
 Summary importContacts(data::ContactTable& table, std::istream& in, std::optional<Format> format,
                        const Options& options, std::uintmax_t size) {
+    Spool spool(folderOf(table));
+    spool.requireRoomFor(size);
+    if (!spool.append(in)) throw Error("it cannot be read");
+    std::istream& whole = spool.readAll();
     std::string start(kSniffBytes, '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw Error("it cannot be read");
-    in.clear();
-    PrefixedBuffer buffer(start, in.rdbuf());
-    std::istream whole(&buffer);
+    whole.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(whole.gcount()));
     if (start.find('\0') != std::string::npos) throw Error("it is neither a vCard file nor a CSV file (binary data)");
+    whole.clear();
+    whole.seekg(0);
 
     Importer importer(table, options);
-    const Fraction fraction = [&] { return fractionOf(in, size); };
+    const Fraction fraction = [&] { return fractionOf(whole, spool.size()); };
     if (format.value_or(sniff(start)) == Format::Csv) {
         readRows(importer, whole, fraction);
     } else {
@@ -253,15 +248,31 @@ Summary importVdir(data::ContactTable& table, const std::filesystem::path& folde
     if (ec) throw Error(folder.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
 
+    // Every card file held first: where each one lies in the spool, or why it could not be read.
+    struct Held {
+        std::uintmax_t offset = 0, length = 0;
+        std::string why;
+    };
+    Spool spool(folderOf(table));
+    std::vector<Held> held(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        held[i].offset = spool.size();
+        held[i].why = holdCardFile(spool, files[i]);
+        held[i].length = spool.size() - held[i].offset;
+    }
+
     Importer importer(table, options);
     for (std::size_t i = 0; i < files.size() && !importer.cancelled(); ++i) {
+        const std::string name = files[i].filename().string();
+        const Fraction fraction = [&] { return double(i) / double(files.size()); };
+        if (!held[i].why.empty()) {
+            importer.skip(Place{name, 0}, held[i].why, fraction);
+            continue;
+        }
         try {
-            InputFile input(files[i]);
-            readCards(importer, input.stream(), files[i].filename().string(),
-                      [&] { return double(i) / double(files.size()); });
+            readCards(importer, spool.read(held[i].offset, held[i].length), name, fraction);
         } catch (const Error& e) {
-            importer.skip(Place{files[i].filename().string(), 0}, e.what(),
-                          [&] { return double(i) / double(files.size()); });
+            importer.skip(Place{name, 0}, e.what(), fraction);
         }
     }
     return importer.finish();

@@ -68,6 +68,32 @@ done
 [ "$(rows "$c" | wc -l)" = 3 ] || fail "a refused import changed the table"
 [ "$(status "$tool" export "$work/missing folder" "$work/y.vcf")" = 1 ] || fail "export from a missing folder"
 
+# The input is held whole beside the database before anything is stored: a name that a
+# killed import left there goes at the next import, and an input larger than a third of the
+# folder's free space is refused in words, with nothing stored and nothing left behind.
+: >"$c/.quillory-import-a1b2c3"
+"$tool" import "$c" - <"$work/piped.csv" >/dev/null || fail "import beside a left spool name"
+[ ! -e "$c/.quillory-import-a1b2c3" ] || fail "the spool name a killed import left is still there"
+awk 'BEGIN { for (i = 1; i <= 20000; i++) printf "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:PERSON %d\r\nEND:VCARD\r\n", i }' >"$work/large.vcf"
+head -c 200000 "$work/large.vcf" | sed '$d' >"$work/small.vcf"
+mkdir "$work/disk"
+SMALL_DISK="$work/disk" sh "$SOURCE/tests/reliability/faults/in_own_mounts.sh" bash -eu -c '
+    fail() { echo "FAIL: $*" >&2; exit 1; }
+    mount -t tmpfs -o size=2m,mode=0700 tmpfs "$SMALL_DISK" 2>/dev/null || { echo "spool bound: skipped, no tmpfs here"; exit 0; }
+    f="$SMALL_DISK/f"; mkdir "$f"; "$BIN/quillory-db" create "$f" >/dev/null
+    listed() { ls -A "$f" | grep -v -e "-wal\$" -e "-shm\$"; }  # a read-only reader leaves the journal files
+    names=$(listed)
+    code=0; "$BIN/quillory-db" import "$f" - <"$1/large.vcf" >/dev/null 2>"$1/err" || code=$?
+    [ "$code" = 1 ] || fail "an input past the spool bound gave $code"
+    grep -q "larger than .*, a third of the free space in $f" "$1/err" || fail "past the bound it said: $(cat "$1/err")"
+    grep -q "nothing was stored" "$1/err" || fail "past the bound it said: $(cat "$1/err")"
+    [ -z "$("$TOOLS/dump-contacts" "$f/address.mdb" reminder)" ] || fail "an input past the bound stored rows"
+    [ "$(listed)" = "$names" ] || fail "past the bound it left: $(listed)"
+    "$BIN/quillory-db" import "$f" - <"$1/small.vcf" >"$1/out" || fail "an input within the bound: $(cat "$1/out")"
+    [ "$(listed)" = "$names" ] || fail "an import left: $(listed)"
+' _ "$work" || fail "the spool on a small disk"
+[ "$(wc -c <"$work/large.vcf")" -gt 700000 ] || fail "the large input is too small to pass the bound"
+
 # The personal table asks for its password as the login checks it.
 "$TOOLS/run-sql" "$a/address.mdb" "UPDATE pass SET Password='secret'"
 printf 'wrong\n' >"$work/wrong"

@@ -6,6 +6,7 @@
 #include "common/data/contact_table.h"
 #include "common/data/error.h"
 #include "common/exchange/exchange.h"
+#include "common/exchange/files.h"
 #include "common/messages/database_messages.h"
 #include "common/toolkit/multi_line_box.h"
 #include "tests/access/personal_fixture.h"
@@ -290,6 +291,8 @@ public:
             done_ = true;
         } catch (const data::Error&) {
             done_ = false;
+        } catch (const exchange::Error&) {  // no room to hold the input beside the database
+            done_ = false;
         }
     }
     bool shownStored(Problems&) override { return done_; }
@@ -322,7 +325,7 @@ const std::vector<SavePathKind>& savePaths() {
         {"Deletes", "row whole or gone, count as stored, only the question asked", make<Delete>},
         {"password changes", "old or new password, refusal said, boxes kept", make<ChangePassword>},
         {"Import... of 40 cards", "all or none stored, failure said", make<WindowImport>},
-        {"library imports of 40 cards", "all or none stored, data::Error", make<LibraryImport>},
+        {"library imports of 40 cards", "all or none stored, data::Error or exchange::Error", make<LibraryImport>},
     };
     return kinds;
 }
