@@ -32,13 +32,6 @@ bool isNamed(const Descriptor& fd, const std::string& name) {
            opened.st_ino == named.st_ino;
 }
 
-// Its lock, when nobody held it; an invalid Descriptor otherwise.
-Descriptor lockIfAbandoned(const std::filesystem::path& file) {
-    Descriptor fd = openFile(file, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-    struct stat st {};
-    if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && fd.lock(LOCK_EX | LOCK_NB)) return fd;
-    return Descriptor();
-}
 
 }  // namespace
 
@@ -64,7 +57,12 @@ Descriptor createLocked(std::string& pattern) {
     fail("create", blank, EWOULDBLOCK);
 }
 
-bool isAbandoned(const std::filesystem::path& file) { return static_cast<bool>(lockIfAbandoned(file)); }
+Descriptor lockIfAbandoned(const std::filesystem::path& file) {
+    Descriptor fd = openFile(file, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    struct stat st {};
+    if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && fd.lock(LOCK_EX | LOCK_NB)) return fd;
+    return Descriptor();
+}
 
 std::string tempFilePattern(const std::filesystem::path& target) {
     return (folderOf(target) / ("." + target.filename().string() + std::string(kTempInfix) + std::string(kRandomPart)))
@@ -88,9 +86,7 @@ void removeDeadTempFiles(const std::filesystem::path& folder, const std::functio
         if (!target.empty() && isOurs(target)) dead.push_back(it->path());
     }
     for (const std::filesystem::path& file : dead) {
-        // Removed while locked: a writer that made it a moment ago and has not locked it
-        // yet sees it gone and takes another name.
-        if (const Descriptor lock = lockIfAbandoned(file)) ::unlink(file.c_str());
+        if (const Descriptor held = lockIfAbandoned(file)) ::unlink(file.c_str());
     }
 }
 

@@ -20,9 +20,10 @@ std::filesystem::path folderOf(const std::filesystem::path& file);
 // it cannot be made.
 Descriptor createLocked(std::string& pattern);
 
-// Nobody holds its lock: a regular file (not a link) whose writer has ended without putting
-// it in place. False for whatever cannot be looked at.
-[[nodiscard]] bool isAbandoned(const std::filesystem::path& file);
+// Its lock, when nobody held it: a regular file (not a link) whose writer has ended without
+// putting it in place. Remove it while the Descriptor is held, so that a writer that has
+// just made it and not yet locked it sees it gone. Invalid for whatever cannot be looked at.
+[[nodiscard]] Descriptor lockIfAbandoned(const std::filesystem::path& file);
 
 // ".NAME.tmp-XXXXXX" beside `target` named NAME: the name every atomic write of it uses.
 std::string tempFilePattern(const std::filesystem::path& target);

@@ -196,7 +196,7 @@ TEST(TempFiles, AWriterStillAtWorkKeepsItsTemporaryFile) {
     const std::vector<std::string> names = namesIn(dir.path());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(files::targetOfTempName(names[0]), "target");
-    EXPECT_FALSE(files::isAbandoned(dir / names[0]));
+    EXPECT_FALSE(files::lockIfAbandoned(dir / names[0]));
     file->commit();
     EXPECT_EQ(testing_support::readFile(dir / "target"), "half");
 }
