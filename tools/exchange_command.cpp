@@ -7,6 +7,7 @@
 #include "common/data/recordset.h"
 #include "common/exchange/exchange.h"
 #include "common/exchange/files.h"
+#include "common/files/descriptor.h"
 #include "common/modes/modes.h"
 #include "common/settings/install_settings.h"
 
@@ -113,18 +114,18 @@ std::string withoutLineEnd(std::string line) {
 }
 
 std::string passwordFromTerminal() {
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) throw Failure{"there is no terminal to ask for the personal-mode password; use --password-file"};
+    const files::Descriptor tty = files::openFile("/dev/tty", O_RDWR | O_NOCTTY);
+    const int fd = tty.get();
+    if (!tty) throw Failure{"there is no terminal to ask for the personal-mode password; use --password-file"};
     std::string typed;
     {
         QuietTerminal quiet(fd);
         constexpr std::string_view kPrompt = "Personal mode password: ";
         if (::write(fd, kPrompt.data(), kPrompt.size()) < 0) { /* asked all the same */ }
         char c = 0;
-        while (::read(fd, &c, 1) == 1 && c != '\n') typed += c;
+        while (tty.readSome(&c, 1) == 1 && c != '\n') typed += c;
         if (::write(fd, "\n", 1) < 0) { /* the new line the echo did not give */ }
     }
-    ::close(fd);
     return withoutLineEnd(std::move(typed));
 }
 

@@ -8,10 +8,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 namespace registry::detail {
@@ -19,7 +17,7 @@ namespace {
 
 // Takes plain pointers so that nothing runs between the failed call and reading errno.
 [[noreturn]] void fail(const char* what, const char* path, int error = errno) {
-    throw Error(std::string("registry: ") + what + " " + path + ": " + std::strerror(error));
+    throw Error(std::string("registry: ") + what + " " + path + ": " + files::systemError(error));
 }
 
 // What the file piece says, as the registry's own error: callers know that one type.
