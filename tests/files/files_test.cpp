@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -140,6 +141,31 @@ TEST(WriteFileAtomically, AFailedWriteLeavesTheTargetWholeAndNoTemporaryFile) {
     EXPECT_TRUE(run.finished && run.succeeded) << "the write did not fail with EFBIG";
     EXPECT_EQ(testing_support::readFile(dir / "target"), "old text");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"target"});
+}
+
+// Under the write-fault shim (files_tests_write_faults): the temporary file's write, then
+// its fsync, fails with EIO.
+TEST(WriteFileAtomically, AFailedWriteOrSyncUnderTheFaultShimLeavesTheTargetWhole) {
+    using Arm = void (*)(const char*, long, int, long);
+    const auto arm = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "quillory_faults_arm"));
+    const auto disarm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "quillory_faults_disarm"));
+    if (!arm || !disarm) GTEST_SKIP() << "the write-fault shim is not preloaded";
+    for (const long failingCall : {0L, 1L}) {  // the one write, then the fsync
+        SCOPED_TRACE(failingCall);
+        TempDir dir;
+        writeFile(dir / "target", "old text");
+        arm(".target.tmp-", failingCall, EIO, -1);
+        std::optional<int> code;
+        try {
+            files::writeFileAtomically(dir / "target", "new text");
+        } catch (const Error& e) {
+            code = e.code();
+        }
+        disarm();
+        EXPECT_EQ(code, EIO);
+        EXPECT_EQ(testing_support::readFile(dir / "target"), "old text");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"target"});
+    }
 }
 
 TEST(WriteFileAtomically, WhatMayNotBeReplacedIsKept) {
