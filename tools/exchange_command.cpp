@@ -7,6 +7,9 @@
 #include "common/data/recordset.h"
 #include "common/exchange/exchange.h"
 #include "common/exchange/files.h"
+#include "common/files/descriptor.h"
+#include "common/files/error.h"
+#include "common/files/regular_file.h"
 #include "common/modes/modes.h"
 #include "common/settings/install_settings.h"
 
@@ -18,7 +21,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -116,70 +118,55 @@ std::string withoutLineEnd(std::string line) {
 }
 
 std::string passwordFromTerminal() {
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) throw Failure{"there is no terminal to ask for the personal-mode password; use --password-file"};
+    const files::Descriptor tty = files::openFile("/dev/tty", O_RDWR | O_NOCTTY);
+    const int fd = tty.get();
+    if (!tty) throw Failure{"there is no terminal to ask for the personal-mode password; use --password-file"};
     std::string typed;
     {
         QuietTerminal quiet(fd);
         constexpr std::string_view kPrompt = "Personal mode password: ";
         if (::write(fd, kPrompt.data(), kPrompt.size()) < 0) { /* asked all the same */ }
         char c = 0;
-        while (::read(fd, &c, 1) == 1 && c != '\n') typed += c;
+        while (tty.readSome(&c, 1) == 1 && c != '\n') typed += c;
         if (::write(fd, "\n", 1) < 0) { /* the new line the echo did not give */ }
     }
-    ::close(fd);
     return withoutLineEnd(std::move(typed));
 }
 
 // Larger than any password anyone types: whatever is bigger is not a password file.
 constexpr std::size_t kLargestPasswordFile = 4096;
 
-// Refused as a private key file is: a FIFO or a device (which would block or never end), a
-// file someone else owns, or one that others may read or write.
-void requirePrivateFile(const fs::path& file, const struct stat& st) {
+// Refused as a private key file is: a file someone else owns, or one that others may read
+// or write.
+void requirePrivateFile(const fs::path& file, const files::Descriptor& fd) {
     const std::string name = file.string();
-    if (!S_ISREG(st.st_mode)) throw Failure{name + " is not a regular file; the password is not read from it"};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw Failure{"cannot read the password from " + name + ": " + files::systemError()};
     if (st.st_uid != ::geteuid()) throw Failure{name + " belongs to someone else; the password is not read from it"};
     if ((st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0)
         throw Failure{name + ": others can read or write it; keep the password in a file only you can read (chmod 600)"};
-    if (static_cast<std::uintmax_t>(st.st_size) > kLargestPasswordFile)
-        throw Failure{name + " is larger than " + std::to_string(kLargestPasswordFile) + " bytes: not a password file"};
 }
 
-// Closed whatever happens.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
+// Only a small regular file: a FIFO or a device would block or never end.
 std::string passwordFromFile(const fs::path& file) {
-    const std::string cannot = "cannot read the password from " + file.string() + ": ";
-    // Without blocking: a FIFO would hold the open until a writer came.
-    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) throw Failure{cannot + std::strerror(errno)};
-    requirePrivateFile(file, st);
-    std::string text(kLargestPasswordFile + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Failure{cannot + std::strerror(errno)};
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+    try {
+        const files::OpenedFile opened = files::openRegularFile(file);
+        requirePrivateFile(file, opened.fd);
+        std::string text = files::readAll(opened.fd, file, kLargestPasswordFile);
+        text.resize(std::min(text.size(), text.find('\n')));
+        return withoutLineEnd(std::move(text));
+    } catch (const files::Error& e) {
+        const std::string name = file.string();
+        switch (e.kind()) {
+        case files::Error::Kind::NotRegular:
+            throw Failure{name + " is not a regular file; the password is not read from it"};
+        case files::Error::Kind::TooLarge:
+            throw Failure{name + " is larger than " + std::to_string(kLargestPasswordFile) + " bytes: not a password file"};
+        case files::Error::Kind::System:
+            break;
+        }
+        throw Failure{"cannot read the password from " + name + ": " + files::systemError(e.code())};
     }
-    if (got > kLargestPasswordFile) throw Failure{file.string() + " grew while it was read: not a password file"};
-    text.resize(std::min(got, text.find('\n')));
-    return withoutLineEnd(std::move(text));
 }
 
 // The personal-mode password as the login checks it: the stored value of the pass table.

@@ -3,17 +3,18 @@
 #include "common/data/database.h"
 #include "common/data/error.h"
 #include "common/data/password_hash.h"
+#include "common/files/atomic_file.h"
+#include "common/files/descriptor.h"
+#include "common/files/error.h"
+#include "common/files/temp_files.h"
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <set>
 #include <string>
 #include <system_error>
@@ -30,25 +31,8 @@ constexpr std::string_view kSideFileSuffixes[] = {"-wal", "-shm", "-journal"};
 
 [[noreturn]] void cannotCreate(const std::string& why) { throw Error(kCannotOpen, why); }
 
-std::string lastSystemError() { return std::strerror(errno); }
-
-std::filesystem::path folderOf(const std::filesystem::path& file) {
-    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+// The file piece's reason, as the data layer's one error.
+[[noreturn]] void cannotCreate(const files::Error& e) { cannotCreate(e.what()); }
 
 bool isSideFile(std::string_view name) {
     for (const std::string_view suffix : kSideFileSuffixes) {
@@ -67,38 +51,21 @@ void removeWithSideFiles(const std::filesystem::path& file) {
     std::filesystem::remove(file, ignored);
 }
 
-void syncFolder(const std::filesystem::path& folder) {
-    const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::fsync(dir.get()) != 0) cannotCreate("its folder cannot be synced: " + lastSystemError());
-}
-
-// Gives `from` the name `to` unless something has that name already. Where the file system
-// cannot rename so, a second link and the removal of the first do the same.
-void placeWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
-            return;
-        }
-    }
-    if (errno == EEXIST) cannotCreate("it exists already");
-    cannotCreate(lastSystemError());
-}
-
 // A new file named from `pattern` (its trailing XXXXXX replaced in place), exactly mode
 // 0600, and locked for as long as it stays open: the lock is how a later run tells a build
 // still going from one that was killed.
-int createLocked(std::string& pattern) {
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // O_EXCL, mode 0600 less the umask
-    if (fd < 0) cannotCreate(lastSystemError());
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, 0600) != 0) {
-        const std::string why = lastSystemError();
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        cannotCreate(why);
+files::Descriptor createLocked(std::string& pattern) {
+    try {
+        files::Descriptor fd = files::createLocked(pattern);
+        if (::fchmod(fd.get(), 0600) != 0) {
+            const std::string why = files::systemError();
+            ::unlink(pattern.c_str());
+            cannotCreate(why);
+        }
+        return fd;
+    } catch (const files::Error& e) {
+        cannotCreate(e);
     }
-    return fd;
 }
 
 // The file being built, under a name of its own beside the one it will get. Removed with
@@ -115,28 +82,24 @@ public:
 
     std::filesystem::path path() const { return name_; }
 
-    // On disk first, then under its name, then the name on disk.
+    // On disk first, then under its name (never over another file), then the name on disk.
     void placeAs(const std::filesystem::path& file) {
         if (std::filesystem::exists(name_ + "-wal")) cannotCreate("its journal could not be moved into it");
-        if (::fsync(fd_.get()) != 0) cannotCreate(lastSystemError());
-        placeWithoutReplacing(name_, file);
-        placed_ = true;
-        syncFolder(folderOf(file));
+        if (::fsync(fd_.get()) != 0) cannotCreate(files::systemError());
+        try {
+            if (!files::renameIfFree(name_, file)) cannotCreate("it exists already");
+            placed_ = true;
+            files::syncFolder(files::folderOf(file));
+        } catch (const files::Error& e) {
+            cannotCreate(e);
+        }
     }
 
 private:
     std::string name_;
-    FileDescriptor fd_;
+    files::Descriptor fd_;
     bool placed_ = false;
 };
-
-// Nobody holds its lock: the run that made it has ended without putting it in place.
-bool isAbandoned(const std::filesystem::path& build) {
-    const FileDescriptor fd(::open(build.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
-}
 
 void useWriteAheadLog(Database& db) {
     Statement mode(db, "PRAGMA journal_mode=WAL");
@@ -192,25 +155,26 @@ void removeAbandonedBuilds(const std::filesystem::path& file) {
     const std::string prefix = file.filename().string() + std::string(kIncompleteSuffix);
     std::vector<std::filesystem::path> builds;
     std::error_code failed;
-    for (std::filesystem::directory_iterator it(folderOf(file), failed), end; !failed && it != end;
+    for (std::filesystem::directory_iterator it(files::folderOf(file), failed), end; !failed && it != end;
          it.increment(failed)) {
         const std::string name = it->path().filename().string();
         if (name.starts_with(prefix) && !isSideFile(name)) builds.push_back(it->path());
     }
     for (const std::filesystem::path& build : builds) {
-        if (isAbandoned(build)) removeWithSideFiles(build);
+        // Nobody holds its lock: the run that made it has ended without putting it in place.
+        if (const files::Descriptor held = files::lockIfAbandoned(build)) removeWithSideFiles(build);
     }
 }
 
 std::optional<std::string> whyNotOurDatabase(const std::filesystem::path& file) {
     // Without blocking: a FIFO in its place must not stall the look.
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
+    const files::Descriptor fd = files::openFile(file, O_RDONLY | O_NONBLOCK);
+    if (!fd) {
         if (errno == ENOENT) return "a link to a file that is not there";
-        return "unreadable (" + lastSystemError() + ")";
+        return "unreadable (" + files::systemError() + ")";
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return "unreadable (" + lastSystemError() + ")";
+    if (::fstat(fd.get(), &st) != 0) return "unreadable (" + files::systemError() + ")";
     if (S_ISDIR(st.st_mode)) return "a folder";
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     if (st.st_size == 0) return "an empty file";  // SQLite would take it for an empty database

@@ -132,9 +132,10 @@ Summary exportContacts(data::ContactTable& table, std::ostream& out, Format form
 
 Summary exportFile(data::ContactTable& table, const std::filesystem::path& file, Format format,
                    const Options& options) {
+    removeDeadTemporaryFiles(file);
+    ReplacingFile output(file);  // a target that may not be replaced is refused before any work
     Summary summary;
     ContactWalk walk(table, options);
-    ReplacingFile output(file);
     try {
         writeContacts(walk, summary, output.stream(), format);
         output.commit();
@@ -147,6 +148,7 @@ Summary exportFile(data::ContactTable& table, const std::filesystem::path& file,
 
 Summary exportVdir(data::ContactTable& table, const std::filesystem::path& folder, const Options& options) {
     requireFolder(folder);
+    removeDeadTemporaryCards(folder);
     Summary summary;
     ContactWalk walk(table, options);
     std::unordered_set<std::string> current;

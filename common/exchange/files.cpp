@@ -1,53 +1,21 @@
 #include "common/exchange/files.h"
 
+#include "common/files/atomic_file.h"
+#include "common/files/regular_file.h"
+#include "common/files/temp_files.h"
+
 #include <ext/stdio_filebuf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
+#include <streambuf>
 #include <utility>
 #include <vector>
 
 namespace exchange {
 namespace {
 
-std::string systemError() { return std::strerror(errno); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-// Opened without waiting (a FIFO with no writer would block), then made blocking again.
-int openRegular(const std::filesystem::path& file, int extraFlags, std::uintmax_t& size) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags));
-    if (fd.get() < 0) throw Error(file.string() + ": " + systemError());
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw Error(file.string() + ": " + systemError());
-    if (!S_ISREG(st.st_mode)) throw Error(file.string() + " is not a regular file");
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    size = static_cast<std::uintmax_t>(st.st_size);
-    return fd.release();
-}
-
-void syncFolderOf(const std::filesystem::path& file) {
-    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) ::fsync(fd.get());
-}
+// The file piece's words, as the exchange's own error.
+[[noreturn]] void failWith(const files::Error& e) { throw Error(e.what()); }
 
 }  // namespace
 
@@ -56,7 +24,13 @@ struct InputFile::Buffer : __gnu_cxx::stdio_filebuf<char> {
 };
 
 InputFile::InputFile(const std::filesystem::path& file) {
-    buffer_ = std::make_unique<Buffer>(openRegular(file, 0, size_));
+    try {
+        files::OpenedFile opened = files::openRegularFile(file, files::Links::Follow);
+        size_ = opened.size;
+        buffer_ = std::make_unique<Buffer>(opened.fd.release());  // the buffer closes it
+    } catch (const files::Error& e) {
+        failWith(e);
+    }
     stream_ = std::make_unique<std::istream>(buffer_.get());
 }
 
@@ -71,58 +45,85 @@ std::string lowerExtension(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> smallFileContent(const std::filesystem::path& file, std::size_t limit) {
-    std::uintmax_t size = 0;
-    int raw = -1;
     try {
-        raw = openRegular(file, O_NOFOLLOW, size);
-    } catch (const Error&) {
+        return files::readRegularFile(file, {.links = files::Links::Refuse, .limit = limit});
+    } catch (const files::Error&) {
         return std::nullopt;
     }
-    Descriptor fd(raw);
-    if (size > limit) return std::nullopt;
-    std::string content(static_cast<std::size_t>(size) + 1, '\0');
-    std::size_t got = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), content.data() + got, content.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-        if (got == content.size()) return std::nullopt;  // grew meanwhile: not small
-    }
-    content.resize(got);
-    return content;
 }
 
-struct ReplacingFile::Buffer : __gnu_cxx::stdio_filebuf<char> {
-    explicit Buffer(int fd) : stdio_filebuf(fd, std::ios::out, 1 << 16) {}
+void removeDeadTemporaryFiles(const std::filesystem::path& file) { files::removeDeadTempFiles(file); }
+
+void removeDeadTemporaryCards(const std::filesystem::path& folder) {
+    files::removeDeadTempFiles(folder, [](std::string_view card) { return card.ends_with(".vcf"); });
+}
+
+// What the export writes, handed to the file 64 KiB at a time; the first failure is kept,
+// with the system's reason, for commit() to say.
+class ReplacingFile::Buffer : public std::streambuf {
+public:
+    explicit Buffer(files::AtomicFile& file) : file_(file), space_(1 << 16) { reset(); }
+
+    void throwIfFailed() const {
+        if (failure_) throw *failure_;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!handOver()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return handOver() ? 0 : -1; }
+
+private:
+    void reset() { setp(space_.data(), space_.data() + space_.size()); }
+    bool handOver() {
+        if (failure_) return false;
+        try {
+            file_.write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        } catch (const files::Error& e) {
+            failure_ = Error(e.what());
+            return false;
+        }
+        reset();
+        return true;
+    }
+
+    files::AtomicFile& file_;
+    std::vector<char> space_;
+    std::optional<Error> failure_;
 };
 
-ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(target)) {
-    temporary_ = target_.string() + ".tmp-XXXXXX";
-    std::vector<char> name(temporary_.begin(), temporary_.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0) throw Error("cannot write into " + target_.parent_path().string() + ": " + systemError());
-    temporary_.assign(name.data());
-    buffer_ = std::make_unique<Buffer>(fd);
+// Only a regular file is replaced: a FIFO, a device or a link under the target's name may
+// stand for something that is not the user's to replace (/dev/null, as root).
+ReplacingFile::ReplacingFile(std::filesystem::path target) {
+    try {
+        file_ = std::make_unique<files::AtomicFile>(std::move(target),
+                                                    files::WriteOptions{.mode = 0600, .replace = files::Replace::RegularFile});
+    } catch (const files::Error& e) {
+        failWith(e);
+    }
+    buffer_ = std::make_unique<Buffer>(*file_);
     stream_ = std::make_unique<std::ostream>(buffer_.get());
 }
 
-ReplacingFile::~ReplacingFile() {
-    if (!committed_) ::unlink(temporary_.c_str());
-}
+ReplacingFile::~ReplacingFile() = default;  // not committed: the file removes its temporary
 
 std::ostream& ReplacingFile::stream() { return *stream_; }
 
 void ReplacingFile::commit() {
     stream_->flush();
-    if (!*stream_ || ::fsync(buffer_->fd()) != 0)
-        throw Error("cannot write " + target_.string() + ": " + systemError());
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-        throw Error("cannot write " + target_.string() + ": " + systemError());
-    committed_ = true;
-    syncFolderOf(target_);
+    buffer_->throwIfFailed();
+    if (!*stream_) throw Error("cannot write " + file_->target().string());
+    try {
+        file_->commit();
+    } catch (const files::Error& e) {
+        failWith(e);
+    }
 }
 
 }  // namespace exchange

@@ -2,7 +2,7 @@
 // The files of an exchange: read only when they are regular files (a FIFO, a folder or a
 // device under a contact file's name would hang or mislead the reader), and written under
 // a temporary name beside their own, so that a failed or cancelled export never leaves
-// half a file under the user's name.
+// half a file under the user's name. Only a regular file is ever replaced.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +11,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+namespace files {
+class AtomicFile;
+}
 
 namespace exchange {
 
@@ -45,25 +49,30 @@ std::string lowerExtension(const std::filesystem::path& file);
 // `limit`, or not a regular file).
 std::optional<std::string> smallFileContent(const std::filesystem::path& file, std::size_t limit);
 
+// The temporary files that exports of `file` left when they were killed (those that nobody
+// holds locked): removed.
+void removeDeadTemporaryFiles(const std::filesystem::path& file);
+// ... of the cards in a vdir.
+void removeDeadTemporaryCards(const std::filesystem::path& folder);
+
 class ReplacingFile {
 public:
-    // The temporary file, mode 0600, in `target`'s folder.
+    // The temporary file, mode 0600, in `target`'s folder. Error when something that is no
+    // regular file (a FIFO, a device, a link) has the target's name.
     explicit ReplacingFile(std::filesystem::path target);
     ~ReplacingFile();  // not committed: the temporary file is removed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     std::ostream& stream();
-    // Written out, on disk, and in the target's place (a link there is replaced, not followed).
+    // Written out, on disk, and in the target's place.
     void commit();
 
 private:
-    struct Buffer;
-    std::filesystem::path target_;
-    std::string temporary_;
+    class Buffer;
+    std::unique_ptr<files::AtomicFile> file_;
     std::unique_ptr<Buffer> buffer_;
     std::unique_ptr<std::ostream> stream_;
-    bool committed_ = false;
 };
 
 }  // namespace exchange

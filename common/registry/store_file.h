@@ -2,6 +2,7 @@
 // The store file on disk: read without a lock (every write is one rename, so a reader sees
 // the old or the new text, never a torn one), and changed under a lock beside it.
 
+#include "common/files/descriptor.h"
 #include "common/registry/store.h"
 
 #include <filesystem>
@@ -9,22 +10,6 @@
 #include <optional>
 
 namespace registry::detail {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-    // close() can report a failed write-back; the caller must see it.
-    int close() noexcept;
-
-private:
-    int fd_;
-};
 
 // An exclusive flock on a regular file, held for the lifetime of the object.
 class ExclusiveLock {
@@ -35,7 +20,7 @@ public:
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
 private:
-    FileDescriptor fd_;
+    files::Descriptor fd_;
 };
 
 // The store under the file's name: empty when there is none, nothing when what is there

@@ -30,7 +30,7 @@ public:
     static InstallSettings load(const std::filesystem::path& folder);
     // Copies the settings file `delivered` to folder/quillory.conf (mode 0600) unless the
     // folder has one, which is never followed or replaced. A FIFO at either end does not
-    // block it, and a copy cut short leaves nothing. Returns false when nothing was copied:
+    // block it, and a copy cut short leaves nothing under the name. Returns false when nothing was copied:
     // the file was there already, `delivered` is not a readable regular file, or writing failed.
     [[nodiscard]] static bool writeDeliveredIfMissing(const std::filesystem::path& folder,
                                                       const std::filesystem::path& delivered);

@@ -1,5 +1,6 @@
 #include "common/toolkit/instance_lock.h"
 
+#include "common/files/descriptor.h"
 #include "common/registry/registry.h"
 
 #include <fcntl.h>
@@ -41,8 +42,8 @@ std::filesystem::path configurationFolder() {
 }
 
 // Lock files held by this process, by path; their descriptors stay open until exit.
-std::map<std::string, int>& heldLocks() {
-    static std::map<std::string, int> locks;
+std::map<std::string, files::Descriptor>& heldLocks() {
+    static std::map<std::string, files::Descriptor> locks;
     return locks;
 }
 
@@ -64,15 +65,11 @@ bool anotherCopyRunning(const std::string& program, const std::filesystem::path&
     if (folder.empty() || !ensureFolderOfOurs(folder)) return false;
     const std::string file = (folder / (program + ".lock")).string();
     if (heldLocks().count(file)) return false;  // this process is the running copy
-    // O_CLOEXEC: a browser started from here must not inherit the lock.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        ::close(fd);
-        return held;
-    }
-    heldLocks().emplace(file, fd);
+    // O_CLOEXEC (which openFile always adds): a browser started from here must not inherit the lock.
+    files::Descriptor fd = files::openFile(file, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (!fd) return false;
+    if (!fd.lock(LOCK_EX | LOCK_NB)) return errno == EWOULDBLOCK;
+    heldLocks().emplace(file, std::move(fd));
     return false;
 }
 

@@ -1,32 +1,20 @@
 #include "common/xdg/autostart.h"
 
+#include "common/files/atomic_file.h"
+#include "common/files/error.h"
 #include "common/text/utf8.h"
 #include "common/xdg/base_dirs.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
-#include <vector>
 
 namespace xdg {
 namespace {
 
-std::string systemError() { return std::strerror(errno); }
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using files::systemError;
 
 // Only line ends would break a desktop entry's line; the name is ours.
 std::string oneLine(const std::string& text) {
@@ -131,18 +119,11 @@ void AutostartEntry::turnOn() {
     makeFolder(entry->parent_path(), 0755);
     makeFolder(link.parent_path(), 0700);  // private, as the registry makes it
     makeLink(program_, link);
-    std::string name = entry->string() + ".tmp-XXXXXX";
-    std::vector<char> pattern(name.begin(), name.end());
-    pattern.push_back('\0');
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) throw AutostartError("cannot write into " + entry->parent_path().string() + ": " + systemError());
-    ::fchmod(fd, 0644);  // like any desktop entry; it holds nothing secret
-    const bool written = writeAll(fd, text()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(pattern.data(), entry->c_str()) != 0) {
-        const std::string why = systemError();
-        ::unlink(pattern.data());
-        throw AutostartError("cannot write " + entry->string() + ": " + why);
+    try {
+        // 0644 like any desktop entry; it holds nothing secret.
+        files::writeFileAtomically(*entry, text(), {.mode = 0644, .replace = files::Replace::Anything});
+    } catch (const files::Error& e) {
+        throw AutostartError(e.what());
     }
 }
 

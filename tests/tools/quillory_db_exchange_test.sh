@@ -94,6 +94,21 @@ SMALL_DISK="$work/disk" sh "$SOURCE/tests/reliability/faults/in_own_mounts.sh" b
 ' _ "$work" || fail "the spool on a small disk"
 [ "$(wc -c <"$work/large.vcf")" -gt 700000 ] || fail "the large input is too small to pass the bound"
 
+# An export replaces a regular file only: a FIFO, a link (to a FIFO, as one to /dev/null
+# would be) and, as root, a device node made here stay as they are. /dev/null itself is
+# never the target.
+mkdir "$work/nodes"
+mkfifo "$work/nodes/fifo.vcf"
+ln -s "$work/nodes/fifo.vcf" "$work/nodes/link.vcf"
+nodes="fifo.vcf link.vcf"
+if [ "$(id -u)" = 0 ]; then mknod "$work/nodes/null.vcf" c 1 3 && nodes="$nodes null.vcf"; fi
+before=$(ls -l "$work/nodes")
+for node in $nodes; do
+    [ "$(status "$tool" export "$a" "$work/nodes/$node")" = 1 ] || fail "export to $node did not fail with 1"
+    grep -q "nothing was written" "$work/err" || fail "export to $node said: $(cat "$work/err")"
+done
+[ "$(ls -l "$work/nodes")" = "$before" ] || fail "an export replaced a node: $(ls -la "$work/nodes")"
+
 # The personal table asks for its password as the login checks it.
 "$TOOLS/run-sql" "$a/address.mdb" "UPDATE pass SET Password='secret'"
 printf 'wrong\n' >"$work/wrong"
