@@ -1,6 +1,7 @@
 #include "common/exchange/spool.h"
 
 #include "common/exchange/files.h"
+#include "common/files/error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace exchange {
@@ -20,7 +21,7 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 constexpr const char* kNamePrefix = ".quillory-import-";
 
-std::string systemError() { return std::strerror(errno); }
+using files::systemError;
 
 std::uintmax_t thirdOfFreeSpace(const std::filesystem::path& folder) {
     struct statvfs st {};
@@ -42,35 +43,24 @@ void removeLeftNames(const std::filesystem::path& folder) {
     }
 }
 
-int openUnnamed(const std::filesystem::path& folder) {
+files::Descriptor openUnnamed(const std::filesystem::path& folder) {
     removeLeftNames(folder);
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
+    files::Descriptor fd = files::openFile(folder, O_TMPFILE | O_RDWR, 0600);
+    if (fd) return fd;
     // Not every file system makes files without a name: one whose name goes at once.
     std::string name = (folder / kNamePrefix).string() + "XXXXXX";
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
-    if (named < 0) throw Error("it cannot be held in " + folder.string() + ": " + systemError());
+    files::Descriptor named(::mkostemp(name.data(), O_CLOEXEC));  // mode 0600
+    if (!named) throw Error("it cannot be held in " + folder.string() + ": " + systemError());
     ::unlink(name.c_str());
     return named;
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t size, std::uintmax_t at) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-        at += static_cast<std::uintmax_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
 
 // A stretch of the spool, read with pread: positions count from the stretch's start.
 struct Spool::Window : std::streambuf {
-    Window(int fd, std::uintmax_t begin, std::uintmax_t length) : fd_(fd), begin_(begin), length_(length) {}
+    Window(const files::Descriptor& fd, std::uintmax_t begin, std::uintmax_t length)
+        : fd_(fd), begin_(begin), length_(length) {}
 
 protected:
     int_type underflow() override {
@@ -78,10 +68,7 @@ protected:
         const std::uintmax_t left = length_ - next_;
         if (left == 0) return traits_type::eof();
         const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(left, buffer_.size()));
-        ssize_t n;
-        do {
-            n = ::pread(fd_, buffer_.data(), want, static_cast<off_t>(begin_ + next_));
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = fd_.readSomeAt(buffer_.data(), want, static_cast<off_t>(begin_ + next_));
         if (n <= 0) return traits_type::eof();
         next_ += static_cast<std::uintmax_t>(n);
         setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
@@ -101,7 +88,7 @@ protected:
     }
 
 private:
-    int fd_;
+    const files::Descriptor& fd_;
     std::uintmax_t begin_;
     std::uintmax_t length_;
     std::uintmax_t next_ = 0;  // of the stretch, read into the buffer so far
@@ -110,14 +97,10 @@ private:
 
 Spool::Spool(const std::filesystem::path& folder) : folder_(folder), limit_(thirdOfFreeSpace(folder)) {
     fd_ = openUnnamed(folder);
-    if (::fchmod(fd_, 0600) != 0) {
-        const std::string why = systemError();
-        ::close(fd_);
-        throw Error("it cannot be held in " + folder.string() + ": " + why);
-    }
+    if (::fchmod(fd_.get(), 0600) != 0) throw Error("it cannot be held in " + folder.string() + ": " + systemError());
 }
 
-Spool::~Spool() { ::close(fd_); }
+Spool::~Spool() = default;
 
 void Spool::requireRoomFor(std::uintmax_t bytes) const {
     if (bytes > limit_ - size_)
@@ -131,7 +114,7 @@ bool Spool::append(std::istream& in) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         const auto n = static_cast<std::size_t>(in.gcount());
         requireRoomFor(n);
-        if (!writeAll(fd_, chunk.data(), n, size_))
+        if (!fd_.writeAllAt(std::string_view(chunk.data(), n), static_cast<off_t>(size_)))
             throw Error("it cannot be held in " + folder_.string() + ": " + systemError());
         size_ += n;
     }

@@ -15,6 +15,8 @@
 // of the folder's free space as it was when the import began; more is refused in words
 // before anything is stored.
 
+#include "common/files/descriptor.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <istream>
@@ -26,7 +28,7 @@ class Spool {
 public:
     // Empty, in `folder`, bounded by that folder's free space now.
     explicit Spool(const std::filesystem::path& folder);
-    ~Spool();
+    ~Spool();  // out of line: Window is known there
     Spool(const Spool&) = delete;
     Spool& operator=(const Spool&) = delete;
 
@@ -43,7 +45,7 @@ public:
 private:
     struct Window;
     std::filesystem::path folder_;
-    int fd_ = -1;
+    files::Descriptor fd_;
     std::uintmax_t limit_ = 0;
     std::uintmax_t size_ = 0;
     std::unique_ptr<Window> window_;

@@ -46,6 +46,28 @@ bool Descriptor::writeAll(std::string_view bytes) const noexcept {
     return true;
 }
 
+ssize_t Descriptor::readSomeAt(void* buffer, std::size_t size, off_t offset) const noexcept {
+    ssize_t n;
+    while ((n = ::pread(fd_, buffer, size, offset)) < 0 && errno == EINTR) {
+    }
+    return n;
+}
+
+bool Descriptor::writeAllAt(std::string_view bytes, off_t offset) const noexcept {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {  // as in writeAll
+            errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return true;
+}
+
 bool Descriptor::lock(int operation) const noexcept {
     int rc;
     while ((rc = ::flock(fd_, operation)) != 0 && errno == EINTR) {

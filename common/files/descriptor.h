@@ -33,6 +33,9 @@ public:
     ssize_t readSome(void* buffer, std::size_t size) const noexcept;
     // false with errno when not every byte could be written.
     bool writeAll(std::string_view bytes) const noexcept;
+    // pread(2) and a whole pwrite(2) at `offset`, as readSome and writeAll.
+    ssize_t readSomeAt(void* buffer, std::size_t size, off_t offset) const noexcept;
+    bool writeAllAt(std::string_view bytes, off_t offset) const noexcept;
     // flock(2) with `operation` (LOCK_EX, LOCK_EX | LOCK_NB, ...): false with errno.
     bool lock(int operation) const noexcept;
 
