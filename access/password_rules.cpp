@@ -1,10 +1,11 @@
 #include "access/password_rules.h"
 
+#include "common/data/pass_table.h"
 #include "common/data/password_hash.h"
 
 namespace personal {
 
-bool isNoPasswordMarker(std::string_view stored) { return stored == kNoPasswordMarker; }
+bool isNoPasswordMarker(std::string_view stored) { return stored == data::kNoPasswordMarker; }
 
 bool admits(std::string_view stored, std::string_view typed) {
     if (isNoPasswordMarker(stored)) return true;

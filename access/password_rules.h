@@ -8,8 +8,7 @@
 
 namespace personal {
 
-inline constexpr std::string_view kNoPasswordMarker = "QZ";
-
+// The marker is the data layer's: it lays the pass table out with it.
 bool isNoPasswordMarker(std::string_view stored);
 
 // Whether `typed` opens personal mode: the marker admits anyone, a hash what it was made

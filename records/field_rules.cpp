@@ -1,11 +1,13 @@
 #include "records/field_rules.h"
 
+#include "common/contacts/contact_rules.h"
+
 namespace records {
 
 std::optional<QString> sexForCategory(const QString& category) {
-    if (category == QLatin1String("Mr.")) return QStringLiteral("MALE");
-    if (category == QLatin1String("Ms.") || category == QLatin1String("Mrs.")) return QStringLiteral("FEMALE");
-    return std::nullopt;
+    const std::optional<std::string_view> sex = contacts::sexOfCategory(category.toStdString());
+    if (!sex) return std::nullopt;
+    return QString::fromUtf8(sex->data(), static_cast<qsizetype>(sex->size()));
 }
 
 long long numericValue(const QString& text) {
@@ -19,7 +21,17 @@ long long numericValue(const QString& text) {
 }
 
 QString ageFromYear(int currentYear, const QString& yearText) {
-    return QString::number(currentYear - numericValue(yearText));
+    return QString::fromStdString(contacts::ageFromBirthYear(currentYear, numericValue(yearText)));
+}
+
+QString webpageOnSave(const QString& typed) {
+    return typed.isEmpty() ? QString::fromStdString(contacts::webpageColumn({})) : typed;
+}
+
+bool isNoWebpage(const QString& caption) { return contacts::isNoWebpage(caption.toStdString()); }
+
+QString addressOfWebpage(const QString& caption) {
+    return QString::fromStdString(contacts::addressOfWebpage(caption.toStdString()));
 }
 
 QDate birthDate(int dayIndex, int monthIndex, const QString& yearText) {

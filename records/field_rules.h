@@ -1,7 +1,8 @@
 #pragma once
-// The decisions behind the entry boxes and the save that need no window: the sex of a form
-// of address, the age from a year, the date of birth from the three date controls, and the
-// numeric value of a box's text. The records window only applies them.
+// The decisions behind the entry boxes, the save and the web page label that need no
+// window: the sex of a form of address, the age from a year, the web page's marker and
+// address (the contact rules, as the window's texts), the date of birth from the three date
+// controls, and the numeric value of a box's text. The records window only applies them.
 
 #include <QDate>
 #include <QString>
@@ -21,6 +22,14 @@ inline constexpr long long kNumericValueCap = 1'000'000'000'000LL;  // more digi
 
 // The age is the difference of the years alone, whether or not the birthday has come.
 QString ageFromYear(int currentYear, const QString& yearText);
+
+// The web page box as the save stores it: "No Webpage" when it is empty (a box of spaces is
+// not: the save trims it to empty text).
+QString webpageOnSave(const QString& typed);
+// The web page label's caption is exactly "No Webpage": a click opens nothing.
+bool isNoWebpage(const QString& caption);
+// The address a click on the web page label hands to the browser.
+QString addressOfWebpage(const QString& caption);
 
 // The date from the day list (entries " 1" to " 31"), the month list ("JAN" to "DEC") and
 // the year box, always in that order, whatever date order the system uses. No day or no

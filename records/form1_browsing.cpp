@@ -5,8 +5,8 @@
 
 #include "common/data/error.h"
 #include "common/data/recordset.h"
-#include "common/exchange/contact.h"
 #include "common/toolkit/shell.h"
+#include "records/field_rules.h"
 
 #include <QLabel>
 
@@ -49,8 +49,8 @@ void form1::Command11_Click() {
 
 // The web page goes to the user's browser as one argument, never through a shell.
 void form1::Label2_Click() {
-    if (Label2->text() == QLatin1String("No Webpage")) return;
-    toolkit::shell().startCommand(QString::fromStdString(exchange::urlOfWebpage(Label2->text().toStdString())));
+    if (isNoWebpage(Label2->text())) return;
+    toolkit::shell().startCommand(addressOfWebpage(Label2->text()));
 }
 
 // A long value that does not fit its label can still be read whole.

@@ -81,7 +81,8 @@ void form1::focusWithWholeText(QWidget* box) {
 
 void form1::update() {
     tage->setText(ageFromYear(currentYear(), txtyr->text()));
-    if (web1->text().isEmpty()) web1->setText(QStringLiteral("No Webpage"));
+    // Set only when it changes: the box keeps its caret and undo for a failed save.
+    if (const QString page = webpageOnSave(web1->text()); page != web1->text()) web1->setText(page);
     try {
         writeColumns();
         rs_->update();

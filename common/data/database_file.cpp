@@ -2,6 +2,7 @@
 
 #include "common/data/database.h"
 #include "common/data/error.h"
+#include "common/data/pass_table.h"
 #include "common/data/password_hash.h"
 #include "common/files/atomic_file.h"
 #include "common/files/descriptor.h"
@@ -111,7 +112,11 @@ void createTables(Database& db, const std::string& passwordHash) {
     db.execute(std::string("CREATE TABLE reminder ") + kContactColumns);
     db.execute(std::string("CREATE TABLE personal ") + kContactColumns);
     db.execute("CREATE TABLE pass (Password TEXT)");
-    db.execute("INSERT INTO pass (Password) VALUES ('QZ')");
+    {
+        Statement insert(db, "INSERT INTO pass (Password) VALUES (?1)");
+        insert.bindText(1, kNoPasswordMarker);
+        insert.step();
+    }
     db.execute(std::string("CREATE TABLE \"") + kPasswordTable + "\" (password_hash TEXT NOT NULL)");
     {
         Statement insert(db, std::string("INSERT INTO \"") + kPasswordTable + "\" (password_hash) VALUES (?1)");

@@ -1,5 +1,6 @@
 #include "common/exchange/contact.h"
 
+#include "common/contacts/contact_rules.h"
 #include "common/data/error.h"
 
 #include <algorithm>
@@ -31,15 +32,6 @@ int number(std::string_view digits) {
     int out = 0;
     for (const char c : digits) out = out * 10 + (c - '0');
     return out;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && lowered(text.substr(0, prefix.size())) == prefix;
-}
-
-// Only these reach the browser as they are: anything else is a caption to put after "http://".
-bool hasWebScheme(std::string_view url) {
-    return startsWithIgnoringCase(url, "http://") || startsWithIgnoringCase(url, "https://");
 }
 
 // Lines parted by "\n" only, as the window's boxes keep them ("\r\n" and a lone "\r" are the
@@ -102,12 +94,6 @@ std::optional<std::string> categoryOfGender(std::string_view gender) {
     return std::nullopt;
 }
 
-std::string sexOfCategory(std::string_view category) {
-    if (category == "Mr.") return "MALE";
-    if (category == "Ms." || category == "Mrs.") return "FEMALE";
-    return {};
-}
-
 std::optional<std::int64_t> parseRecordNumber(std::string_view text) {
     if (!allDigits(text) || text.size() > 18) return std::nullopt;
     const std::int64_t number = std::stoll(std::string(text));
@@ -116,16 +102,7 @@ std::optional<std::int64_t> parseRecordNumber(std::string_view text) {
 }
 
 std::string webpageOfUrl(std::string_view url) {
-    const std::string page = trimmed(plainText(url));  // as it will be stored
-    constexpr std::string_view kHttp = "http://";
-    if (page.size() > kHttp.size() && startsWithIgnoringCase(page, kHttp) &&
-        !hasWebScheme(std::string_view(page).substr(kHttp.size())))
-        return page.substr(kHttp.size());
-    return page;
-}
-
-std::string urlOfWebpage(std::string_view webpage) {
-    return hasWebScheme(webpage) ? std::string(webpage) : "http://" + std::string(webpage);
+    return contacts::webpageOfAddress(trimmed(plainText(url)));  // as it will be stored
 }
 
 std::vector<data::Value> toColumns(const Contact& contact, int currentYear) {
@@ -137,16 +114,15 @@ std::vector<data::Value> toColumns(const Contact& contact, int currentYear) {
     row.emplace_back(lines(contact.name));
     row.emplace_back(contact.birthday ? data::Value(*contact.birthday) : data::Value(""));
     const bool ageKnown = contact.birthday && hasYear(*contact.birthday);
-    row.emplace_back(ageKnown ? std::to_string(currentYear - contact.birthday->year) : std::string());
-    row.emplace_back(sexOfCategory(trimmedView(contact.category)));
+    row.emplace_back(ageKnown ? contacts::ageFromBirthYear(currentYear, contact.birthday->year) : std::string());
+    row.emplace_back(std::string(contacts::sexOfCategory(trimmedView(contact.category)).value_or("")));
     row.emplace_back(lines(contact.phone));
     row.emplace_back(lines(contact.mobile));
     row.emplace_back(trimmedLines(contact.address));
     row.emplace_back(trimmedLines(contact.city));
     row.emplace_back(trimmedLines(contact.country));
     row.emplace_back(trimmedLines(contact.email));
-    const std::string page = trimmedLines(contact.webpage);
-    row.emplace_back(page.empty() ? std::string("No Webpage") : page);
+    row.emplace_back(contacts::webpageColumn(trimmedLines(contact.webpage)));
     row.emplace_back(trimmedLines(contact.category));
     return row;
 }
@@ -167,7 +143,7 @@ Contact fromColumns(const std::vector<data::Value>& columns) {
     out.city = at(8);
     out.country = at(9);
     out.email = at(10);
-    out.webpage = at(11) == "No Webpage" ? std::string() : at(11);
+    out.webpage = contacts::webpageOfColumn(at(11));
     out.category = at(12);
     return out;
 }

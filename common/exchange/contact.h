@@ -49,21 +49,19 @@ bool isBlankName(std::string_view name);
 std::optional<std::string> categoryOf(std::string_view word);
 // "Mr." for male, "Ms." for female: "M", "F", "male", "female", any letter case.
 std::optional<std::string> categoryOfGender(std::string_view gender);
-// The sex a save derives from the category: "MALE" or "FEMALE"; empty for none.
-std::string sexOfCategory(std::string_view category);
 
 // A record number as text: decimal digits of a positive number that fits; else nothing.
 std::optional<std::int64_t> parseRecordNumber(std::string_view text);
 
-// The web page as stored: an address given with "http://" loses it (the window adds it
-// back); one with "https://" keeps it.
+// The web page as stored, from an address another address book gives: cleaned and trimmed
+// as a stored text, then kept as the contact rules keep an address ("http://" dropped, the
+// window adds it back; "https://" kept). What it opens: contacts::addressOfWebpage.
 std::string webpageOfUrl(std::string_view url);
-// The address a stored web page opens: the caption itself when it starts with "http://" or
-// "https://" (letter case aside), else "http://" and the caption.
-std::string urlOfWebpage(std::string_view webpage);
 
-// The stored row: RecNo given (see Importer), the age and sex derived as a save derives
-// them, "No Webpage" for none, text trimmed where a save trims it.
+// The stored row: RecNo given (see Importer), the age and sex derived by the contact rules
+// as a save derives them (no age for a birthday without a year), "No Webpage" for none,
+// text trimmed where a save trims it. A web page of blanks is none here: trimmed, it is
+// empty (the window's save stores such a box as empty text).
 std::vector<data::Value> toColumns(const Contact& contact, int currentYear);
 // A stored row as a contact; nulls read as empty, a DOB that is no date as none.
 Contact fromColumns(const std::vector<data::Value>& columns);

@@ -1,5 +1,6 @@
 #include "common/exchange/csv_contacts.h"
 
+#include "common/contacts/contact_rules.h"
 #include "common/text/utf8.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ struct RowReading {
         c.city = at(Field::City);
         c.country = at(Field::Country);
         c.email = at(Field::Email);
-        c.webpage = at(Field::Webpage) == "No Webpage" ? std::string() : webpageOfUrl(at(Field::Webpage));
+        c.webpage = contacts::isNoWebpage(at(Field::Webpage)) ? std::string() : webpageOfUrl(at(Field::Webpage));
     }
 
     void takeBirthday() {
@@ -175,7 +176,7 @@ std::vector<std::string> csvRow(const Contact& c) {
             c.city,
             c.country,
             c.email,
-            c.webpage.empty() ? std::string("No Webpage") : c.webpage,
+            contacts::webpageColumn(c.webpage),
             c.category};
 }
 

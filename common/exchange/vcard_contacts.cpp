@@ -1,5 +1,7 @@
 #include "common/exchange/vcard_contacts.h"
 
+#include "common/contacts/contact_rules.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -180,8 +182,8 @@ void writeCard(vcard::Writer& out, const Contact& c, vcard::Version version) {
     if (!c.uid.empty()) out.property("UID", {}, escape(c.uid));
     out.property("FN", {}, escape(c.name));
     out.property("N", {}, vcard::joinComponents(nameParts(c)));
-    if (c.sex == "MALE") out.property(version == vcard::Version::V4 ? "GENDER" : "X-GENDER", {}, "M");
-    if (c.sex == "FEMALE") out.property(version == vcard::Version::V4 ? "GENDER" : "X-GENDER", {}, "F");
+    if (c.sex == contacts::kMale) out.property(version == vcard::Version::V4 ? "GENDER" : "X-GENDER", {}, "M");
+    if (c.sex == contacts::kFemale) out.property(version == vcard::Version::V4 ? "GENDER" : "X-GENDER", {}, "F");
     if (c.birthday) {
         std::vector<vcard::Parameter> params;
         if (!hasYear(*c.birthday) && version == vcard::Version::V3)
@@ -193,7 +195,7 @@ void writeCard(vcard::Writer& out, const Contact& c, vcard::Version version) {
     if (!c.address.empty() || !c.city.empty() || !c.country.empty())
         out.property("ADR", {}, vcard::joinComponents({"", "", c.address, c.city, "", "", c.country}));
     if (!c.email.empty()) out.property("EMAIL", {}, escape(c.email));
-    if (!c.webpage.empty()) out.property("URL", {}, addressValue(urlOfWebpage(c.webpage)));
+    if (!c.webpage.empty()) out.property("URL", {}, addressValue(contacts::addressOfWebpage(c.webpage)));
     if (c.recNo) out.property(kRecNoProperty, {}, std::to_string(*c.recNo));
     out.end();
 }

@@ -94,6 +94,13 @@ const PeerFile kPeerFiles[] = {
      {{"1", "Good Row", "", "", "", "", "", "", "", "", "good@example.com", "No Webpage", ""}},
      1,
      {}},
+    {"our own CSV edited by hand: the age and sex derived again, a web page of blanks is none, the marker only exact",
+     "RecNo,Name,DOB,Age,Sex,Phone,Mobile,Address,City,Country,Email,Webpage,Category\n"
+     "5,BLANK PAGE,1980-03-01,99,MALE,,,,,,,   ,Mrs.\n6,ODD MARKER,,,,,,,,,,no webpage,Mr.\n",
+     {{"5", "BLANK PAGE", "1980-03-01", "46", "FEMALE", "", "", "", "", "", "", "No Webpage", "Mrs."},
+      {"6", "ODD MARKER", "", "", "MALE", "", "", "", "", "", "", "no webpage", "Mr."}},
+     0,
+     {}},
 };
 
 class PeerFiles : public ::testing::TestWithParam<PeerFile> {};

@@ -202,9 +202,7 @@ TEST(Browsing, TheWebPageGoesToTheBrowserUnlessThereIsNone) {
         {"no webpage", {"http://no webpage"}},
         {"http://a.example.com", {"http://a.example.com"}},
         {"HTTPS://b.example.com/x", {"HTTPS://b.example.com/x"}},
-        {"Http://c.example.com", {"Http://c.example.com"}},
-        {"httpx.example.com", {"http://httpx.example.com"}},
-        {"https:/d.example.com", {"http://https:/d.example.com"}},
+        // the rest of the address rule: contact_rules_test
     };
     for (const auto& c : cases) {
         Window s({7});
