@@ -3,6 +3,7 @@
 #include "common/maker/maker.h"
 #include "common/modes/modes.h"
 #include "common/toolkit/events.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/system_menu.h"
 
@@ -62,6 +63,7 @@ Form1::Form1(const settings::InstallSettings& settings) : BirthdayWindow(kLook),
     toolkit::onMouseMove(Label6, [this] { Label6_MouseMove(); });
     toolkit::onMouseMove(Label7, [this] { Label7_MouseMove(); });
     toolkit::onClick(Label7, [this] { Label7_Click(); });
+    toolkit::fitCaptions(this);
 }
 
 bool Form1::Load() {

@@ -187,7 +187,7 @@ TEST(ReminderProgram, TheHomepageOpensAndOnlyThankYouCloses) {
     EXPECT_EQ(w.Label7->cursor().hotSpot(), QPoint(5, 0));
 
     QTest::mouseClick(w.Label7, Qt::LeftButton);
-    EXPECT_EQ(s.shell.started, std::vector<QString>{"https://www.example.org/quillory"});
+    EXPECT_EQ(s.shell.started, std::vector<QString>{"https://quillory.example.org/"});
     EXPECT_TRUE(w.isVisible());
 
     EXPECT_FALSE(w.close()) << "no Close command";
