@@ -27,7 +27,6 @@ constexpr BirthdayWindowLook kLook{
     .frameLeft = 1380,
     .frameTop = 3045,
     .closerName = "Label8",
-    .closerLeft = 1485,
     .closerTop = 3150,
     .closerText = 0xC00000,
     .closerTextOver = 0x0000C0,

@@ -22,7 +22,6 @@ constexpr reminder::BirthdayWindowLook kLook{
     .frameLeft = 1500,
     .frameTop = 2325,
     .closerName = "Label4",
-    .closerLeft = 1640,
     .closerTop = 2430,
     .closerText = kText,
     .closerTextOver = kText,

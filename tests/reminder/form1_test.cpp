@@ -198,3 +198,14 @@ TEST(ReminderProgram, TheHomepageOpensAndOnlyThankYouCloses) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(s.shell.ends.empty()) << "an ordinary end, by its last window";
 }
+
+TEST(ReminderProgram, ThankYouIsInTheMiddleOfItsFrame) {
+    ShownWindow s;
+    expectCentredInItsFrame(s.w().Label8, s.w().Shape2, 3150);
+}
+
+TEST(ReminderProgram, TheKeyboardLeavesThroughThankYouOnly) {
+    std::vector<std::unique_ptr<ShownWindow>> runs;
+    expectTheKeyboardLeavesOnlyThroughTheCloser(
+        [&]() -> QWidget* { return runs.emplace_back(std::make_unique<ShownWindow>())->window.get(); }, "Label8");
+}
