@@ -69,7 +69,7 @@ void form4::makeTexts() {
     Label1 = makeLabel(this, "Label1", QStringLiteral("Credits"), 12);
     toolkit::setForeColor(Label1, kTitle);
     toolkit::placeAutoSized(Label1, 1560, 30);
-    Label2 = makeLabel(this, "Label2", QStringLiteral("The Quillory developers"));
+    Label2 = makeLabel(this, "Label2", QStringLiteral("The Quillory team"));
     toolkit::placeAutoSized(Label2, 1440, 960);
     Label4 = makeLabel(this, "Label4", QStringLiteral("Example City"));
     toolkit::placeAutoSized(Label4, 1560, 1320);
