@@ -4,6 +4,7 @@
 #include "access/password_window.h"
 #include "access/password_rules.h"
 #include "common/toolkit/accessibility.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/system_menu.h"
 #include "common/toolkit/units.h"
@@ -46,6 +47,7 @@ Form2::Form2(records::form1& records, const settings::InstallSettings& settings)
     setTabOrder(cmdOK, cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this, &Form2::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &Form2::cmdCancel_Click);
+    toolkit::fitCaptions(this);
 }
 
 bool Form2::Load() {

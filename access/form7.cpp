@@ -4,6 +4,7 @@
 #include "access/password_window.h"
 #include "common/data/error.h"
 #include "common/toolkit/accessibility.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/system_menu.h"
 #include "common/toolkit/units.h"
 
@@ -67,6 +68,7 @@ Form7::Form7(const settings::InstallSettings& settings) : QDialog(nullptr), sett
     setTabOrder(Command1, Command2);
     connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
+    toolkit::fitCaptions(this);
 }
 
 bool Form7::Load() {

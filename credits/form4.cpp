@@ -2,6 +2,7 @@
 
 #include "common/maker/maker.h"
 #include "common/toolkit/events.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/system_menu.h"
 #include "common/toolkit/units.h"
@@ -53,6 +54,7 @@ form4::form4(QWidget* owner) : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHi
     makeFaces();
     makeOk();
     makeLines();
+    toolkit::fitCaptions(this);
 }
 
 void form4::Load() {
@@ -67,11 +69,11 @@ void form4::makeTexts() {
     Label1 = makeLabel(this, "Label1", QStringLiteral("Credits"), 12);
     toolkit::setForeColor(Label1, kTitle);
     toolkit::placeAutoSized(Label1, 1560, 30);
-    Label2 = makeLabel(this, "Label2", QStringLiteral("The Quillory developers"));
+    Label2 = makeLabel(this, "Label2", QStringLiteral("The Quillory team"));
     toolkit::placeAutoSized(Label2, 1440, 960);
     Label4 = makeLabel(this, "Label4", QStringLiteral("Example City"));
     toolkit::placeAutoSized(Label4, 1560, 1320);
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Example Region, Example Country"));
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Region, Country"));
     toolkit::placeAutoSized(Label3, 1200, 1680);
     Label7 = makeLabel(this, "Label7", QStringLiteral("Mobile Number : ") + QStringLiteral("not given"));
     toolkit::placeAutoSized(Label7, 480, 2040);

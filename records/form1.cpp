@@ -8,6 +8,7 @@
 #include "common/data/recordset.h"
 #include "common/modes/modes.h"
 #include "common/toolkit/clock_text.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/units.h"
@@ -157,6 +158,9 @@ void form1::movefields() {
     txtyr->setText(born.isValid() ? toolkit::dateText(born, toolkit::DatePattern::Year) : QString());
 
     label32[0]->setText(fieldText(rs, 0));
+    // A number above 9999 (imports give them) is wider than the box made for four digits;
+    // the other values can be read whole in their tooltips.
+    toolkit::fitCaption(label32[0]);
     label32[2]->setText(fieldText(rs, 1));
     label32[3]->setText(born.isValid() ? toolkit::dateText(born, toolkit::DatePattern::DayMonthYear) : QString());
     label32[4]->setText(fieldText(rs, 3));

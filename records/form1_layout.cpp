@@ -5,6 +5,7 @@
 #include "common/data/connection.h"
 #include "common/data/recordset.h"
 #include "common/toolkit/accessibility.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shortcut_guard.h"
 #include "common/toolkit/units.h"
@@ -152,6 +153,7 @@ form1::form1(const settings::InstallSettings& settings, QWidget* parent)
     wireEvents();
     installFieldRules();
     nameControlsForScreenReaders();
+    toolkit::fitCaptions(this);
     setFixedSize(sizeHint());
 }
 

@@ -117,11 +117,15 @@ void BirthdayWindow::makeClosingLabel(const BirthdayWindowLook& look) {
     toolkit::place(Shape1, look.frameLeft + 60, look.frameTop + 75, 1695, 255);
     Shape1->hide();
 
-    closer_ = makeLabel(this, look.closerName, QStringLiteral("THANK U !"), 9, look.closerText);
+    closer_ = new toolkit::LabelButton(QStringLiteral("THANK U !"), this);
+    closer_->setObjectName(QLatin1String(look.closerName));
+    closer_->setFont(verdana(9));
+    toolkit::setForeColor(closer_, look.closerText);
     closer_->setAlignment(Qt::AlignCenter);
-    toolkit::placeAutoSized(closer_, look.closerLeft, look.closerTop);
+    closer_->adjustSize();
+    closer_->move(Shape2->x() + (Shape2->width() - closer_->width()) / 2, toolkit::px(look.closerTop));
     toolkit::onMouseMove(closer_, [this] { closer_MouseMove(); });
-    toolkit::onClick(closer_, [this] { closer_Click(); });
+    connect(closer_, &toolkit::LabelButton::clicked, this, &BirthdayWindow::closer_Click);
 }
 
 BirthdayWindow::Reading BirthdayWindow::listTodaysBirthdays(const settings::InstallSettings& settings,

@@ -9,8 +9,10 @@
 //   Shape2   frame around the closing label
 //   Shape1   inner frame, shown while the pointer is on the closing label
 //
-// The window has no Close command: only the closing label closes it.
+// The window has no Close command: only the closing label closes it, with a click or, once
+// Tab has brought the focus to it, with Space or Enter.
 
+#include "common/toolkit/label_button.h"
 #include "common/toolkit/units.h"
 
 #include <QDialog>
@@ -50,8 +52,7 @@ struct BirthdayWindowLook {
     toolkit::ColorRef innerFrame;   // Shape1
     int frameLeft;                  // Shape2; Shape1 lies 60, 75 inside it
     int frameTop;
-    const char* closerName;  // the "THANK U !" label
-    int closerLeft;
+    const char* closerName;  // the "THANK U !" label, in the middle of Shape2 across
     int closerTop;
     toolkit::ColorRef closerText;      // as designed
     toolkit::ColorRef closerTextOver;  // while the pointer is on it
@@ -97,7 +98,7 @@ private:
     void closer_MouseMove();
     void closer_Click();
 
-    QLabel* closer_;
+    toolkit::LabelButton* closer_;
     toolkit::ColorRef closerTextOver_;
     toolkit::ColorRef closerTextAway_;
 };

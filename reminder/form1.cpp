@@ -3,6 +3,7 @@
 #include "common/maker/maker.h"
 #include "common/modes/modes.h"
 #include "common/toolkit/events.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/system_menu.h"
 
@@ -26,7 +27,6 @@ constexpr BirthdayWindowLook kLook{
     .frameLeft = 1380,
     .frameTop = 3045,
     .closerName = "Label8",
-    .closerLeft = 1485,
     .closerTop = 3150,
     .closerText = 0xC00000,
     .closerTextOver = 0x0000C0,
@@ -62,6 +62,7 @@ Form1::Form1(const settings::InstallSettings& settings) : BirthdayWindow(kLook),
     toolkit::onMouseMove(Label6, [this] { Label6_MouseMove(); });
     toolkit::onMouseMove(Label7, [this] { Label7_MouseMove(); });
     toolkit::onClick(Label7, [this] { Label7_Click(); });
+    toolkit::fitCaptions(this);
 }
 
 bool Form1::Load() {

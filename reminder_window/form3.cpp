@@ -1,6 +1,7 @@
 #include "reminder_window/form3.h"
 
 #include "common/modes/modes.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/system_menu.h"
 #include "records/form1.h"
 
@@ -21,7 +22,6 @@ constexpr reminder::BirthdayWindowLook kLook{
     .frameLeft = 1500,
     .frameTop = 2325,
     .closerName = "Label4",
-    .closerLeft = 1640,
     .closerTop = 2430,
     .closerText = kText,
     .closerTextOver = kText,
@@ -36,6 +36,7 @@ Form3::Form3(const records::form1& records, const settings::InstallSettings& set
     setWindowTitle(QStringLiteral("Public Quillory - Reminder !"));
     Label4 = closer();
     setBackColor(records::kPublicColor);
+    toolkit::fitCaptions(this);
 }
 
 bool Form3::Load() {

@@ -6,6 +6,7 @@
 #include "common/settings/install_settings.h"
 #include "common/toolkit/accessibility.h"
 #include "common/toolkit/box_events.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/units.h"
@@ -98,6 +99,7 @@ form6::form6(const records::form1& records, const settings::InstallSettings& set
     makeDetailBoxes();
     installTypingRules();
     setModeColour(false);  // the design-time colour
+    toolkit::fitCaptions(this);
     nextSlice_ = new QTimer(this);
     nextSlice_->setSingleShot(true);
     nextSlice_->setInterval(0);

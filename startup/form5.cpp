@@ -1,6 +1,7 @@
 #include "startup/form5.h"
 
 #include "common/toolkit/shell.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/system_menu.h"
 #include "common/toolkit/units.h"
 #include "startup/registration.h"
@@ -47,6 +48,7 @@ Form5::Form5(std::filesystem::path programFolder, std::optional<registry::Regist
     Label1 = new QLabel(QStringLiteral("Label1"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     toolkit::placeAutoSized(Label1, 0, 1920);  // below the client area: never seen
+    toolkit::fitCaptions(this);
 }
 
 bool Form5::Load() {

@@ -61,8 +61,8 @@ kill -0 "$pid" 2>/dev/null || fail "the first copy went away"
 
 step "a click on THANK U ! ends the program"
 eval "$(xdotool getwindowgeometry --shell "$window")"
-# The label's left edge is at 99 px, its top at 210 px.
-xdotool mousemove --sync $((X + 115)) $((Y + 216)) click 1
+# The label lies in the middle of its frame (92 px to 213 px across), its top at 210 px.
+xdotool mousemove --sync $((X + 152)) $((Y + 216)) click 1
 wait_exit "$pid"
 [ "$code" -eq 0 ] || fail "reminder ended with $code"
 

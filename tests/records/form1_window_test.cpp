@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -87,6 +88,39 @@ TEST(RecordsWindow, ValueLabelsShowTheirWholeTextAsTooltip) {
         EXPECT_EQ(label->toolTip(), label->text()) << label->objectName().toStdString();
     }
     EXPECT_EQ(w.label32[2]->toolTip(), "ASHA RAO");
+}
+
+// Imports number records above 9999: a six-digit number is shown whole in the record
+// number's box, which keeps its designed place and size; a short one is shown at the
+// box's own size again.
+TEST(RecordsWindow, ASixDigitRecordNumberIsShownWhole) {
+    RecordsWindow r;
+    r.db.addContact("reminder", Contact{7, "SHORT", "1985-11-07"});
+    r.db.addContact("reminder", Contact{100999, "IMPORTED", "1985-11-07"});
+    r.db.addContact("reminder", Contact{999999, "WIDEST", "1985-11-07"});
+    ASSERT_TRUE(r.start());
+    records::form1& w = *r.window;
+    QLabel* number = w.label32[0];
+    const QFont own = number->font();
+    const struct {
+        const char* step;
+        QPushButton* button;
+        const char* shown;
+    } steps[] = {
+        {"the first record", nullptr, "7"},
+        {"next", w.Command3, "100999"},
+        {"next", w.Command3, "999999"},
+        {"first", w.Command1, "7"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shown);
+        if (step.button) step.button->click();
+        ASSERT_EQ(number->text(), step.shown);
+        EXPECT_EQ(number->geometry(), toolkit::twipsRect(1560, 240, 570, 210));
+        EXPECT_LE(QFontMetrics(number->font()).horizontalAdvance(number->text()), number->contentsRect().width());
+        EXPECT_EQ(number->font().family(), own.family());
+    }
+    EXPECT_EQ(number->font(), own);
 }
 
 // In an entry state (set up here by hand): the age and sex boxes are disabled and skipped.

@@ -187,7 +187,7 @@ TEST(ReminderProgram, TheHomepageOpensAndOnlyThankYouCloses) {
     EXPECT_EQ(w.Label7->cursor().hotSpot(), QPoint(5, 0));
 
     QTest::mouseClick(w.Label7, Qt::LeftButton);
-    EXPECT_EQ(s.shell.started, std::vector<QString>{"https://www.example.org/quillory"});
+    EXPECT_EQ(s.shell.started, std::vector<QString>{"https://quillory.example.org/"});
     EXPECT_TRUE(w.isVisible());
 
     EXPECT_FALSE(w.close()) << "no Close command";
@@ -197,4 +197,15 @@ TEST(ReminderProgram, TheHomepageOpensAndOnlyThankYouCloses) {
     QTest::mouseClick(w.Label8, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(s.shell.ends.empty()) << "an ordinary end, by its last window";
+}
+
+TEST(ReminderProgram, ThankYouIsInTheMiddleOfItsFrame) {
+    ShownWindow s;
+    expectCentredInItsFrame(s.w().Label8, s.w().Shape2, 3150);
+}
+
+TEST(ReminderProgram, TheKeyboardLeavesThroughThankYouOnly) {
+    std::vector<std::unique_ptr<ShownWindow>> runs;
+    expectTheKeyboardLeavesOnlyThroughTheCloser(
+        [&]() -> QWidget* { return runs.emplace_back(std::make_unique<ShownWindow>())->window.get(); }, "Label8");
 }

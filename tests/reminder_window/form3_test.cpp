@@ -184,3 +184,23 @@ TEST(ReminderWindow, ThePointerOverThankYou) {
         EXPECT_EQ(toolkit::foreColor(form->Label4), step.closerText);
     }
 }
+
+TEST(ReminderWindow, ThankYouIsInTheMiddleOfItsFrame) {
+    Register r;
+    r.startIn("10");
+    Form3* form = r.open();
+    ASSERT_TRUE(form);
+    expectCentredInItsFrame(form->Label4, form->Shape2, 2430);
+}
+
+TEST(ReminderWindow, TheKeyboardLeavesThroughThankYouOnly) {
+    std::vector<std::unique_ptr<Register>> registers;
+    expectTheKeyboardLeavesOnlyThroughTheCloser(
+        [&]() -> QWidget* {
+            Register& r = *registers.emplace_back(std::make_unique<Register>());
+            r.startIn("10");
+            return r.open();
+        },
+        "Label4");
+    for (const auto& r : registers) EXPECT_TRUE(r->window->isVisible()) << "the records window carries on";
+}

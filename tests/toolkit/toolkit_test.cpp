@@ -1,12 +1,15 @@
 #include "common/toolkit/clock_text.h"
+#include "common/toolkit/fitted_text.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/toolbar.h"
 #include "common/toolkit/units.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -136,4 +139,83 @@ TEST(Pictures, TheIconAndThePointingHandAreThere) {
     const QCursor hand = toolkit::pointingHand(5, 0);
     EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
     EXPECT_EQ(hand.hotSpot(), QPoint(5, 0));
+}
+
+// A text too wide for its box is shown smaller in the same font until it fits; the box
+// keeps its place and size, and a text that fits again gets the control's own size back.
+TEST(FittedText, ATextTooWideForItsBoxIsShownSmallerInTheSameFontUntilItFits) {
+    QWidget window;
+    window.resize(300, 100);
+    const QFont own = toolkit::font("Verdana", 9, true);
+    const QString longText = "Enter * in Record Number Field To Search All The Records";
+    struct Case {
+        const char* name;
+        QWidget* control;
+        QString text;
+        bool smaller;
+    };
+    auto* label = new QLabel(&window);
+    auto* wrapped = new QLabel(&window);
+    wrapped->setWordWrap(true);
+    auto* button = new QPushButton(&window);
+    auto* unseen = new QLabel(&window);
+    const std::pair<QWidget*, QRect> places[] = {{label, QRect(10, 10, 140, 14)},
+                                                 {wrapped, QRect(10, 30, 140, 30)},
+                                                 {button, QRect(160, 10, 60, 25)},
+                                                 {unseen, QRect(0, 120, 50, 14)}};
+    for (const auto& [control, place] : places) {
+        control->setFont(own);
+        control->setGeometry(place);
+    }
+    auto setText = [](QWidget* control, const QString& text) {
+        if (auto* l = qobject_cast<QLabel*>(control)) l->setText(text);
+        if (auto* b = qobject_cast<QPushButton*>(control)) b->setText(text);
+    };
+    const Case cases[] = {
+        {"a caption that fits", label, "Name", false},
+        {"a caption too wide", label, "Enter Record Number Here", true},
+        {"the caption fits again", label, "Name", false},
+        {"wrapped lines that fit", wrapped, "List of Persons", false},
+        {"wrapped lines too many", wrapped, longText, true},
+        {"a button that fits", button, "&Add", false},
+        {"a button too wide", button, "&Search For It", true},
+        {"a label outside its window", unseen, longText, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect before = c.control->geometry();
+        setText(c.control, c.text);
+        toolkit::fitCaption(c.control);
+        const QFont shown = c.control->font();
+        EXPECT_EQ(c.control->geometry(), before) << "nothing moved";
+        EXPECT_EQ(shown.family(), own.family());
+        EXPECT_EQ(shown.bold(), own.bold());
+        EXPECT_EQ(shown.pointSizeF() < own.pointSizeF(), c.smaller) << shown.pointSizeF();
+        if (c.control == label && c.smaller) {
+            EXPECT_LE(QFontMetrics(shown).horizontalAdvance(c.text), label->contentsRect().width());
+            QFont larger = shown;
+            larger.setPointSizeF(shown.pointSizeF() + 0.25);
+            EXPECT_GT(QFontMetrics(larger).horizontalAdvance(c.text), label->contentsRect().width())
+                << "no smaller than needed";
+        }
+    }
+}
+
+// A font the window sets after a fitting is the control's own from then on.
+TEST(FittedText, AFontSetAfterFittingIsTheOneFittedNextTime) {
+    QWidget window;
+    window.resize(300, 100);
+    auto* label = new QLabel("A caption much too wide for its box", &window);
+    label->setFont(toolkit::font("Verdana", 9, true));
+    label->setGeometry(0, 0, 80, 14);
+    toolkit::fitCaption(label);
+    const QFont underlined = [&] {
+        QFont f = toolkit::font("Verdana", 12, true);
+        f.setUnderline(true);
+        return f;
+    }();
+    label->setFont(underlined);
+    label->setText("Fits");
+    toolkit::fitCaption(label);
+    EXPECT_EQ(label->font(), underlined);
 }
