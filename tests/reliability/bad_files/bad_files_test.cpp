@@ -508,6 +508,26 @@ std::vector<Case> missingCases() {
     };
 }
 
+// Someone else's schema in the file: refused as not Quillory's, so that none of it runs at
+// a save, an import or a count, and the file stays as it was.
+std::vector<Case> foreignSchemaCases() {
+    return {
+        {"a trigger that empties the personal table",
+         sql("CREATE TRIGGER t AFTER INSERT ON reminder BEGIN DELETE FROM personal; END"), AtLoad::FileMessage},
+        {"a trigger that never ends",
+         sql("CREATE TRIGGER spin AFTER INSERT ON reminder BEGIN SELECT count(*) FROM "
+             "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n); END"),
+         AtLoad::FileMessage},
+        {"a trigger at every read of the UIDs",
+         sql("CREATE TABLE quillory_uid (tbl TEXT NOT NULL, row INTEGER NOT NULL, uid TEXT NOT NULL, "
+             "PRIMARY KEY (tbl, row), UNIQUE (tbl, uid));"
+             "CREATE TRIGGER u BEFORE INSERT ON quillory_uid BEGIN DELETE FROM personal; END"),
+         AtLoad::FileMessage},
+        {"a view", sql("CREATE VIEW everyone AS SELECT * FROM reminder UNION ALL SELECT * FROM personal"),
+         AtLoad::FileMessage},
+    };
+}
+
 std::vector<Case> oddRowCases() {
     std::vector<Case> cases;
     const char* columns[] = {"RecNo", "Name", "DOB", "Age", "Sex", "Phone", "Mobile", "Address", "City", "Country",
@@ -584,5 +604,7 @@ std::vector<Case> oddRowCases() {
 TEST(BadFiles, FilesThatCannotBeRead) { runGroup("address.mdb unreadable, truncated, flipped or not a file", unreadableCases()); }
 
 TEST(BadFiles, TablesAndColumnsMissing) { runGroup("address.mdb with tables or columns missing", missingCases()); }
+
+TEST(BadFiles, SchemaOfAnotherAuthor) { runGroup("triggers and views that Quillory did not make", foreignSchemaCases()); }
 
 TEST(BadFiles, RowsWrittenByAnotherTool) { runGroup("rows with nulls, odd record numbers, dates and lengths", oddRowCases()); }
