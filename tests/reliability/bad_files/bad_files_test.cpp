@@ -488,23 +488,24 @@ std::vector<Case> missingCases() {
         {"no tables at all",
          sql("DROP TABLE reminder; DROP TABLE personal; DROP TABLE pass; DROP TABLE quillory_database"),
          AtLoad::TableMessage},
+        // A contact table of another shape is not Quillory's: the file message.
         {"public table of two columns",
          sql("DROP TABLE reminder; CREATE TABLE reminder (RecNo INTEGER NOT NULL UNIQUE, Name TEXT);"
              "INSERT INTO reminder VALUES (1, 'ONE'), (2, 'TWO')"),
-         AtLoad::Shown},
+         AtLoad::FileMessage},
         {"public table without RecNo",
          sql("DROP TABLE reminder; CREATE TABLE reminder (Name TEXT, DOB TEXT, Age TEXT, Sex TEXT, Phone TEXT, Mobile "
              "TEXT, Address TEXT, City TEXT, Country TEXT, Email TEXT, Webpage TEXT, Category TEXT);"
              "INSERT INTO reminder (Name, DOB) VALUES ('ONE', '1980-12-05')"),
-         AtLoad::Shown},
+         AtLoad::FileMessage},
         {"public table of twenty columns",
          sql("ALTER TABLE reminder ADD COLUMN x1; ALTER TABLE reminder ADD COLUMN x2;"
              "ALTER TABLE reminder ADD COLUMN x3; ALTER TABLE reminder ADD COLUMN x4;"
              "ALTER TABLE reminder ADD COLUMN x5; ALTER TABLE reminder ADD COLUMN x6;"
              "ALTER TABLE reminder ADD COLUMN x7"),
-         AtLoad::Shown},
+         AtLoad::FileMessage},
         {"public table a view", sql("ALTER TABLE reminder RENAME TO r2; CREATE VIEW reminder AS SELECT * FROM r2"),
-         AtLoad::TableMessage},
+         AtLoad::FileMessage},
     };
 }
 
@@ -544,10 +545,11 @@ std::vector<Case> oddRowCases() {
                              AtLoad::Shown});
         }
     }
+    // Such a table is of another shape than Quillory's: the file message.
     cases.push_back({"null RecNo in a table that allows it",
                      sql("CREATE TABLE r2 AS SELECT * FROM reminder; DROP TABLE reminder; ALTER TABLE r2 RENAME TO reminder;"
                          "UPDATE reminder SET RecNo = NULL WHERE RecNo IN (1, 40)"),
-                     AtLoad::Shown});
+                     AtLoad::FileMessage});
     cases.push_back({"every column null", lastRow("0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"),
                      AtLoad::Shown});
     const std::string rest = ", 'ODD', '1980-12-05', '45', 'MALE', '1', '2', 'A', 'C', 'I', 'E', 'No Webpage', 'Mr.'";
