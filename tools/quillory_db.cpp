@@ -8,6 +8,10 @@
 //
 //   quillory-db export ... DIR FILE, quillory-db import ... DIR FILE
 //                            contacts to and from vCard, CSV and vdir (see exchange_command.h)
+//   quillory-db check [--repair] DIR
+//                            whether DIR/address.mdb holds only what Quillory made; with
+//                            --repair, a copy kept first, the triggers of someone else's
+//                            dropped (see check_command.h)
 //
 // create and ensure first copy the delivered settings file (beside quillory-db, or in an
 // installed share/quillory/) into DIR when DIR has none; the database password hashed into the new file is the one of DIR/quillory.conf.
@@ -17,6 +21,7 @@
 #include "common/settings/folder_layout.h"
 #include "common/settings/install_settings.h"
 #include "common/settings/program_folder.h"
+#include "tools/check_command.h"
 #include "tools/exchange_command.h"
 
 #include <filesystem>
@@ -30,7 +35,7 @@ namespace fs = std::filesystem;
 int usage() {
     std::cerr << "usage: quillory-db create DIR\n"
                  "       quillory-db ensure DIR\n"
-              << tools::kExchangeUsage;
+              << tools::kExchangeUsage << tools::kCheckUsage;
     return 2;
 }
 
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
     const std::string_view verb = argv[1];
     if (verb == "export") return tools::exportCommand(argc - 2, argv + 2);
     if (verb == "import") return tools::importCommand(argc - 2, argv + 2);
+    if (verb == "check") return tools::checkCommand(argc - 2, argv + 2);
     if (argc != 3) return usage();
     if (verb == "create") return layOut(argv[2], false);
     if (verb == "ensure") return layOut(argv[2], true);

@@ -5,6 +5,7 @@
 #include "common/data/error.h"
 #include "common/data/password_cache.h"
 #include "common/data/password_hash.h"
+#include "common/data/schema.h"
 #include "common/registry/registry.h"
 
 #include <sys/stat.h>
@@ -135,6 +136,27 @@ void requirePassword(Database& db, std::string_view password) {
     lightenPasswordHash(db, hash, password);
 }
 
+// Someone else's trigger or view would run its author's statements at the user's saves:
+// such a file is not Quillory's, as one without the password table is not.
+void requireOurSchema(Database& db) {
+    const std::vector<ForeignObject> foreign = foreignObjects(db);
+    if (!foreign.empty()) throw Error(kCannotOpen, "the file holds what Quillory did not make: " + inWords(foreign));
+}
+
+// A file where the UID table was made for one contact table first kept the UIDs of the
+// other's deleted rows: mended once, when it can be done. A file busy with a writer, or
+// not writable, keeps them for the next open to try again.
+void mendUidsLeftBehind(Database& db) {
+    try {
+        if (uidsWithoutTrigger(db).empty()) return;
+        Transaction transaction(db);
+        mendUids(db);
+        transaction.commit();
+    } catch (const Error&) {
+        // left for the next open
+    }
+}
+
 }  // namespace
 
 Connection::Connection() = default;
@@ -159,7 +181,9 @@ void Connection::openFile(const std::filesystem::path& file, std::string_view da
     requireWritableFile(absolute);
     try {
         std::shared_ptr<Database> db = Database::open(absolute);
+        requireOurSchema(*db);
         requirePassword(*db, databasePassword);
+        mendUidsLeftBehind(*db);
         db_ = std::move(db);
     } catch (const Error& e) {
         if (e.number() == kCannotOpen) throw;

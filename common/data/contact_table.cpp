@@ -3,6 +3,7 @@
 #include "common/data/connection.h"
 #include "common/data/database.h"
 #include "common/data/error.h"
+#include "common/data/schema.h"
 #include "common/data/sodium_init.h"
 #include "common/data/table_names.h"
 
@@ -117,6 +118,7 @@ void ContactTable::begin() {
     transaction_ = std::make_unique<Transaction>(*db_);
     cacheSize_ = std::make_unique<CacheSize>(*db_, kTransactionCacheKib);
     uidTable_.reset();  // another connection may have made it meanwhile
+    uidTrigger_ = false;
 }
 
 void ContactTable::commit() {
@@ -130,6 +132,7 @@ void ContactTable::rollback() noexcept {
     cacheSize_.reset();
     transaction_.reset();  // rolls back on the way out, never throws
     uidTable_.reset();
+    uidTrigger_ = false;  // undone with the rest
 }
 
 void ContactTable::forEachRow(const RowVisitor& visit) const {
@@ -211,19 +214,13 @@ bool ContactTable::hasUidTable() const {
     return *uidTable_;
 }
 
+// The table's own trigger too, whichever table made the UID table first.
 void ContactTable::requireUidTable() {
-    const std::string uids = quotedName(kUidTable);
-    db_->execute("CREATE TABLE IF NOT EXISTS " + uids +
+    db_->execute("CREATE TABLE IF NOT EXISTS " + quotedName(kUidTable) +
                  " (tbl TEXT NOT NULL, row INTEGER NOT NULL, uid TEXT NOT NULL, PRIMARY KEY (tbl, row), UNIQUE (tbl, uid))");
-    // The table name goes into the trigger as an SQL literal: it is one of the file's
-    // own tables, and its quotes are doubled.
-    std::string literal = "'";
-    for (const char c : table_) literal += c == '\'' ? std::string("''") : std::string(1, c);
-    literal += "'";
-    db_->execute("CREATE TRIGGER IF NOT EXISTS " + quotedName(std::string(kUidTable) + "_forget_" + table_) +
-                 " AFTER DELETE ON " + quoted_ + " BEGIN DELETE FROM " + uids + " WHERE tbl=" + literal +
-                 " AND row=old.rowid; END");
+    db_->execute(forgetUidTriggerSql(table_, true));
     uidTable_ = true;
+    uidTrigger_ = true;
 }
 
 std::optional<std::string> ContactTable::uidOf(std::int64_t id) const {
@@ -276,7 +273,7 @@ bool ContactTable::addUidUnlessHeld(std::int64_t id, std::string_view uid) {
 }
 
 bool ContactTable::insertUid(const std::string& sql, std::int64_t id, std::string_view uid) {
-    if (!hasUidTable()) requireUidTable();
+    if (!uidTrigger_) requireUidTable();
     Statement keep(*db_, sql);
     keep.bindText(1, table_);
     keep.bind(2, id);

@@ -4,8 +4,8 @@
 // address books.
 //
 // UIDs are kept in a table of the layer's own, keyed by the table and the row id, so that
-// a changed record number keeps its UID; a deleted row drops its UID (a trigger, made with
-// the table at the first UID), so that a later row with a reused id never inherits one.
+// a changed record number keeps its UID; a deleted row drops its UID (a trigger for each
+// table, made at its first UID), so that a later row with a reused id never inherits one.
 // Every row is read and written as the thirteen columns, by position.
 
 #include "common/data/value.h"
@@ -91,6 +91,7 @@ private:
     std::unique_ptr<Transaction> transaction_;
     std::unique_ptr<CacheSize> cacheSize_;  // for as long as the transaction
     mutable std::optional<bool> uidTable_;
+    bool uidTrigger_ = false;  // the UID table and this table's trigger made, in this transaction
 };
 
 }  // namespace data

@@ -1,8 +1,17 @@
 #include "common/data/database.h"
 
+#include "common/files/atomic_file.h"
+#include "common/files/descriptor.h"
+#include "common/files/error.h"
+
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace data {
 namespace {
@@ -35,6 +44,10 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file) {
     if (sqlite3_db_readonly(raw, "main") != 0) throw Error(kCannotOpen, "the database file is read-only");
     sqlite3_extended_result_codes(raw, 1);
     auto db = std::make_shared<Database>(std::move(handle));
+    // The file may come from anyone: no statement may write its schema or pages directly,
+    // and nothing in the schema may call a function that is not harmless.
+    db->check(sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr));
+    db->check(sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr));
     db->check(sqlite3_busy_timeout(raw, kBusyTimeoutMs));
     db->execute("PRAGMA synchronous=FULL");
     return db;
@@ -62,6 +75,36 @@ void Database::checkpoint() {
 }
 
 std::filesystem::path Database::file() const { return sqlite3_db_filename(db_.get(), "main"); }
+// Made new and empty first, so that nothing already there is ever written over.
+void Database::copyTo(const std::filesystem::path& file) const {
+    if (!files::openFile(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600))
+        throw Error(kCannotOpen, file.string() + ": " + files::systemError());
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    DatabaseHandle copy(raw);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(raw, "main", db_.get(), "main");
+        if (!backup) {
+            rc = sqlite3_errcode(raw);
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            rc = rc == SQLITE_DONE ? finished : rc;
+        }
+    }
+    if (rc != SQLITE_OK) {
+        const std::string why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        copy.reset();
+        ::unlink(file.c_str());
+        throw Error(kProviderFailure, "the copy " + file.string() + " could not be made: " + why, rc);
+    }
+    copy.reset();
+    try {
+        files::syncFolder(file.has_parent_path() ? file.parent_path() : ".");  // the name lasts as the bytes do
+    } catch (const files::Error& e) {
+        throw Error(kProviderFailure, "the copy " + file.string() + " could not be kept: " + e.what());
+    }
+}
 
 std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 

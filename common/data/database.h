@@ -56,6 +56,9 @@ public:
     // it back.
     void checkpoint();
     std::filesystem::path file() const;  // as opened: absolute
+    // The whole file as this connection sees it, into `file`, a new file of mode 0600
+    // (kCannotOpen when there is one); nothing is left of a copy that fails.
+    void copyTo(const std::filesystem::path& file) const;
 
 private:
     friend class Statement;

@@ -4,6 +4,7 @@
 #include "common/data/error.h"
 #include "common/data/pass_table.h"
 #include "common/data/password_hash.h"
+#include "common/data/schema.h"
 #include "common/files/atomic_file.h"
 #include "common/files/descriptor.h"
 #include "common/files/error.h"
@@ -24,9 +25,6 @@
 namespace data {
 namespace {
 
-constexpr const char* kContactColumns =
-    "(RecNo INTEGER NOT NULL UNIQUE, Name TEXT, DOB TEXT, Age TEXT, Sex TEXT, Phone TEXT, Mobile TEXT, "
-    "Address TEXT, City TEXT, Country TEXT, Email TEXT, Webpage TEXT, Category TEXT)";
 constexpr const char* kOurTables[] = {"reminder", "personal", "pass", kPasswordTable};
 constexpr std::string_view kSideFileSuffixes[] = {"-wal", "-shm", "-journal"};
 
@@ -109,8 +107,7 @@ void useWriteAheadLog(Database& db) {
 
 void createTables(Database& db, const std::string& passwordHash) {
     Transaction transaction(db);
-    db.execute(std::string("CREATE TABLE reminder ") + kContactColumns);
-    db.execute(std::string("CREATE TABLE personal ") + kContactColumns);
+    for (const char* table : kContactTables) db.execute(contactTableSql(table));
     db.execute("CREATE TABLE pass (Password TEXT)");
     {
         Statement insert(db, "INSERT INTO pass (Password) VALUES (?1)");
@@ -172,26 +169,48 @@ void removeAbandonedBuilds(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> whyNotOurDatabase(const std::filesystem::path& file) {
+    const FileCheck found = checkDatabaseFile(file);
+    if (found.notOurs) return found.notOurs;
+    if (!found.foreign.empty()) return "an SQLite database holding what Quillory did not make: " + inWords(found.foreign);
+    return std::nullopt;
+}
+
+FileCheck checkDatabaseFile(const std::filesystem::path& file) {
+    FileCheck found;
     // Without blocking: a FIFO in its place must not stall the look.
     const files::Descriptor fd = files::openFile(file, O_RDONLY | O_NONBLOCK);
     if (!fd) {
-        if (errno == ENOENT) return "a link to a file that is not there";
-        return "unreadable (" + files::systemError() + ")";
+        found.notOurs = errno == ENOENT ? "a link to a file that is not there" : "unreadable (" + files::systemError() + ")";
+        return found;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return "unreadable (" + files::systemError() + ")";
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    if (st.st_size == 0) return "an empty file";  // SQLite would take it for an empty database
+    if (::fstat(fd.get(), &st) != 0) {
+        found.notOurs = "unreadable (" + files::systemError() + ")";
+    } else if (S_ISDIR(st.st_mode)) {
+        found.notOurs = "a folder";
+    } else if (!S_ISREG(st.st_mode)) {
+        found.notOurs = "not a regular file";
+    } else if (st.st_size == 0) {
+        found.notOurs = "an empty file";  // SQLite would take it for an empty database
+    }
+    if (found.notOurs) return found;
     try {
         const std::shared_ptr<Database> db = Database::open(file);
         const std::string missing = missingTables(*db);
-        if (missing.empty()) return std::nullopt;
-        return "an SQLite database without the tables " + missing;
+        if (!missing.empty()) {
+            found.notOurs = "an SQLite database without the tables " + missing;
+            return found;
+        }
+        found.foreign = foreignObjects(*db);
+        found.uidsLeft = uidsWithoutTrigger(*db);
     } catch (const Error& e) {
-        if (e.sqliteCode() == SQLITE_NOTADB) return "not an SQLite database";
-        return std::string("a file that cannot be opened as a database (") + e.what() + ")";
+        if (e.sqliteCode() == SQLITE_NOTADB) {
+            found.notOurs = "not an SQLite database";
+        } else {
+            found.notOurs = std::string("a file that cannot be opened as a database (") + e.what() + ")";
+        }
     }
+    return found;
 }
 
 }  // namespace data

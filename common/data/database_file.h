@@ -1,10 +1,12 @@
 #pragma once
 // The delivered database file: created only by the delivery tool, never by the programs.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace data {
 
@@ -25,5 +27,37 @@ void removeAbandonedBuilds(const std::filesystem::path& file);
 // Nothing when the existing `file` is a database file of ours; otherwise what it is instead,
 // in words for its owner ("an empty file", "not an SQLite database", ...). Only looks.
 std::optional<std::string> whyNotOurDatabase(const std::filesystem::path& file);
+
+// Something in a database file that Quillory did not make.
+struct ForeignObject {
+    std::string type;   // "trigger", "view" or "table", as SQLite names it
+    std::string name;
+    std::string table;  // the one a trigger is on
+};
+
+// A table whose UIDs outlive its deleted rows, its trigger missing.
+struct UidsOfDeletedRows {
+    std::string table;
+    std::int64_t count = 0;  // UIDs of rows that are gone
+};
+
+// What a look at an existing file found; only looks.
+struct FileCheck {
+    std::optional<std::string> notOurs;  // what the file is instead; then nothing more was looked at
+    std::vector<ForeignObject> foreign;  // the file is not Quillory's while there is one
+    std::vector<UidsOfDeletedRows> uidsLeft;  // mended at the next open
+    bool sound() const { return !notOurs && foreign.empty() && uidsLeft.empty(); }
+};
+FileCheck checkDatabaseFile(const std::filesystem::path& file);
+
+struct RepairDone {
+    std::vector<ForeignObject> dropped;  // the triggers; views and reshaped tables stay
+    std::vector<UidsOfDeletedRows> mended;
+};
+// Keeps a copy of `file` as `copy` (a new file, mode 0600; one already there is refused),
+// then drops the triggers Quillory did not make and mends the UIDs, in one transaction that
+// holds the file from before the copy. Never touches Quillory's own triggers. A file that is
+// no database of ours: kCannotOpen, and nothing made.
+RepairDone repairDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& copy);
 
 }  // namespace data

@@ -171,9 +171,10 @@ TEST(ChangePassword, AnOlderClearPasswordLeavesNoCopy) {
 // window as it was.
 TEST(ChangePassword, AWriteThatFailsIsNotAChange) {
     Changing p;
-    p.db.runSql("CREATE TRIGGER keep_pass BEFORE UPDATE ON pass BEGIN SELECT RAISE(ABORT, 'no'); END");
     personal::Form7* form = p.open();
     ASSERT_TRUE(form);
+    // Once the window holds its connection: the layer opens no file that holds the trigger.
+    p.db.runSql("CREATE TRIGGER keep_pass BEFORE UPDATE ON pass BEGIN SELECT RAISE(ABORT, 'no'); END");
     form->Text2->setText("n3w");
     form->Text3->setText("n3w");
     form->Command1->click();
@@ -183,9 +184,9 @@ TEST(ChangePassword, AWriteThatFailsIsNotAChange) {
     EXPECT_EQ(p.shell.boxes[0].icon, Icon::Critical);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->Text3->text(), "n3w");
+    p.db.runSql("DROP TRIGGER keep_pass");
     EXPECT_EQ(p.stored(), "QZ");
 
-    p.db.runSql("DROP TRIGGER keep_pass");
     form->Command1->click();
     EXPECT_EQ(p.shell.boxes.back().text, "Password Changed Successfully !");
     EXPECT_TRUE(data::verifyPassword(p.stored(), "n3w"));

@@ -158,6 +158,13 @@ TEST_F(DatabaseFileTest, TellsWhatAFileIsWhenItIsNotOurs) {
          "an SQLite database without the tables reminder, personal, pass, quillory_database"},
         {"tables only", [&](const fs::path& p) { sqlite(p, "CREATE TABLE reminder (x); CREATE TABLE personal (x)"); },
          "an SQLite database without the tables pass, quillory_database"},
+        {"ours with a trigger of someone else's",
+         [](const fs::path& p) {
+             data::createDatabaseFile(p, kPassword);
+             ASSERT_EQ(RawFile(p).exec("CREATE TRIGGER t AFTER INSERT ON reminder BEGIN DELETE FROM personal; END"),
+                       SQLITE_OK);
+         },
+         "an SQLite database holding what Quillory did not make: the trigger \"t\" on reminder"},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "a folder"},
         {"a fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
         {"a dangling link", [this](const fs::path& p) { fs::create_symlink(dir / "nowhere", p); },

@@ -137,5 +137,70 @@ TEST_F(Identity, AUidThatIsNoPlainFileNameStaysInsideTheVdir) {
     EXPECT_EQ(exchange::importVdir(back.target.table(), cards, options()).added, 2);
 }
 
+// The UID table made for the public table first: the personal table's UIDs still go with
+// their rows. A personal backup, deleted from in the window and imported again, brings back
+// the row deleted, whether its row id went to a new contact meanwhile or not.
+std::vector<std::string> namesOf(data::ContactTable& table) {
+    std::vector<std::string> out;
+    table.forEachRow([&](std::int64_t, const std::vector<data::Value>& columns, const std::string&) {
+        out.push_back(columns[1].text());
+    });
+    return out;
+}
+
+void addFive(data::ContactTable& table) {
+    for (const char* name : {"ANNA", "BELA", "CARL", "DORA", "EMIL"}) {
+        const std::vector<std::string> columns = row(std::to_string(table.rowCount() + 1), name);
+        table.insert(std::vector<data::Value>(columns.begin(), columns.end()));
+    }
+}
+
+TEST(PersonalBackup, ComesBackWholeAfterADeleteAndAnAddNew) {
+    const struct {
+        const char* name;
+        bool madeHere;  // the backup exported from this file, not imported into it from another
+        bool addNew;    // a new contact after the Delete, on the deleted row's id
+        std::vector<std::string> after;
+    } cases[] = {
+        {"exported from this file", true, false, {"ANNA", "BELA", "CARL", "DORA", "EMIL"}},
+        {"imported from another file", false, false, {"ANNA", "BELA", "CARL", "DORA", "EMIL"}},
+        {"imported, then an Add New", false, true, {"ANNA", "BELA", "CARL", "DORA", "FRED", "EMIL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeFixture f;  // target: the file the backup goes back into
+        data::ContactTable personal(f.target.connection(), "personal");
+        f.target.add(row("1", "ONE"));
+        exported(f.target.table(), Format::VCard);  // the UID table, made for the public table
+        std::string backup;
+        if (c.madeHere) {
+            addFive(personal);
+            backup = exported(personal, Format::VCard);
+        } else {
+            data::ContactTable theirs(f.source.connection(), "personal");
+            addFive(theirs);
+            backup = exported(theirs, Format::VCard);
+            imported(personal, backup);
+        }
+        {
+            data::Recordset rs;
+            rs.open("Select * from personal", f.target.connection());
+            rs.moveLast();
+            rs.remove();  // the records window's Delete
+            if (c.addNew) {
+                rs.addNew();
+                const std::vector<std::string> fred = row("9", "FRED");
+                for (int i = 0; i < 13; ++i) rs.setField(i, data::Value(fred[i]));
+                rs.update();
+            }
+        }
+        const exchange::Summary summary = imported(personal, backup);
+        EXPECT_EQ(namesOf(personal), c.after);
+        EXPECT_EQ(summary.added, 1) << exchange::importReport(summary);
+        EXPECT_EQ(summary.updated, 0);
+        EXPECT_EQ(summary.unchanged, 4);
+    }
+}
+
 }  // namespace
 }  // namespace exchange_tests

@@ -369,6 +369,7 @@ TEST(Delete, AFailedDeletionKeepsTheCount) {
     s.w().Command7->click();
     EXPECT_EQ(s.shell.boxes.size(), 1u) << "no message for another failure";
     EXPECT_EQ(s.w().Label15->text(), "2");
+    s.db.runSql("DROP TRIGGER no_delete");  // the layer opens no file that holds it
     EXPECT_EQ(s.stored(), (std::vector<std::string>{"7", "9"}));
     EXPECT_TRUE(s.displayBlank());
 }

@@ -108,12 +108,8 @@ TEST(ReminderProgram, WhatARunComesTo) {
          {kFileMissing}, false, {}, {1}},
         {"the table missing", [](ProgramRun& r) { r.db.runSql("DROP TABLE reminder"); }, {}, {kTableMissing}, false, {},
          {1}},
-        // A row without a third column fails to read: another failure, which shows the window unasked.
-        {"a reading that fails on the way",
-         [](ProgramRun& r) {
-             r.db.runSql("DROP TABLE reminder; CREATE TABLE reminder (RecNo INTEGER, Name TEXT);"
-                         "INSERT INTO reminder VALUES (1, 'SHORT')");
-         },
+        // A table that cannot be read: another failure, which shows the window unasked.
+        {"a reading that fails on the way", [](ProgramRun& r) { r.db.breakTable("reminder"); },
          {},
          {},
          true,

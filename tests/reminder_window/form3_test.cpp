@@ -138,10 +138,7 @@ TEST(ReminderWindow, AMissingFileOrTableEndsTheProgram) {
          {kTableMissing}, false, {1}},
         // Another failure: no message, and the window opens with what it has.
         {"a reading that fails on the way", "11",
-         [](Register& r) {
-             r.db.runSql("DROP TABLE personal; CREATE TABLE personal (RecNo INTEGER, Name TEXT);"
-                         "INSERT INTO personal VALUES (1, 'SHORT')");
-         },
+         [](Register& r) { r.db.breakTable("personal"); },
          {}, true, {}},
     };
     for (const auto& c : cases) {

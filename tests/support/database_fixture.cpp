@@ -79,4 +79,27 @@ void DatabaseFixture::runSql(const std::string& sql) const {
     if (exec != SQLITE_OK) throw std::runtime_error("sql failed: " + sql);
 }
 
+void DatabaseFixture::breakTable(const std::string& table) const {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* query = nullptr;
+    long long root = 0;
+    long long pageSize = 0;
+    if (sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name=?1",
+                           -1, &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(query) == SQLITE_ROW) {
+            root = sqlite3_column_int64(query, 0);
+            pageSize = sqlite3_column_int64(query, 1);
+        }
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);  // the last connection: the journal is in the file now
+    if (root < 2) throw std::runtime_error("no table " + table);
+    std::fstream file(database(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((root - 1) * pageSize);
+    file.put('\0');  // no kind of page
+    if (!file) throw std::runtime_error("cannot break " + table);
+}
+
 }  // namespace testing_support

@@ -41,6 +41,9 @@ public:
 
     void addContact(const std::string& table, const Contact& contact) const;
     void runSql(const std::string& sql) const;  // straight on the file, for broken set-ups
+    // The table's first page made unreadable: every read of it fails (not with one of the
+    // four numbers), while the rest of the file opens.
+    void breakTable(const std::string& table) const;
     // Every row of `table` in stored order, its thirteen columns as the data layer reads
     // them back as text (a null as "NULL").
     std::vector<std::vector<std::string>> rows(const std::string& table) const;

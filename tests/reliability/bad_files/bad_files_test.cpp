@@ -488,23 +488,44 @@ std::vector<Case> missingCases() {
         {"no tables at all",
          sql("DROP TABLE reminder; DROP TABLE personal; DROP TABLE pass; DROP TABLE quillory_database"),
          AtLoad::TableMessage},
+        // A contact table of another shape is not Quillory's: the file message.
         {"public table of two columns",
          sql("DROP TABLE reminder; CREATE TABLE reminder (RecNo INTEGER NOT NULL UNIQUE, Name TEXT);"
              "INSERT INTO reminder VALUES (1, 'ONE'), (2, 'TWO')"),
-         AtLoad::Shown},
+         AtLoad::FileMessage},
         {"public table without RecNo",
          sql("DROP TABLE reminder; CREATE TABLE reminder (Name TEXT, DOB TEXT, Age TEXT, Sex TEXT, Phone TEXT, Mobile "
              "TEXT, Address TEXT, City TEXT, Country TEXT, Email TEXT, Webpage TEXT, Category TEXT);"
              "INSERT INTO reminder (Name, DOB) VALUES ('ONE', '1980-12-05')"),
-         AtLoad::Shown},
+         AtLoad::FileMessage},
         {"public table of twenty columns",
          sql("ALTER TABLE reminder ADD COLUMN x1; ALTER TABLE reminder ADD COLUMN x2;"
              "ALTER TABLE reminder ADD COLUMN x3; ALTER TABLE reminder ADD COLUMN x4;"
              "ALTER TABLE reminder ADD COLUMN x5; ALTER TABLE reminder ADD COLUMN x6;"
              "ALTER TABLE reminder ADD COLUMN x7"),
-         AtLoad::Shown},
+         AtLoad::FileMessage},
         {"public table a view", sql("ALTER TABLE reminder RENAME TO r2; CREATE VIEW reminder AS SELECT * FROM r2"),
-         AtLoad::TableMessage},
+         AtLoad::FileMessage},
+    };
+}
+
+// Someone else's schema in the file: refused as not Quillory's, so that none of it runs at
+// a save, an import or a count, and the file stays as it was.
+std::vector<Case> foreignSchemaCases() {
+    return {
+        {"a trigger that empties the personal table",
+         sql("CREATE TRIGGER t AFTER INSERT ON reminder BEGIN DELETE FROM personal; END"), AtLoad::FileMessage},
+        {"a trigger that never ends",
+         sql("CREATE TRIGGER spin AFTER INSERT ON reminder BEGIN SELECT count(*) FROM "
+             "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n); END"),
+         AtLoad::FileMessage},
+        {"a trigger at every read of the UIDs",
+         sql("CREATE TABLE quillory_uid (tbl TEXT NOT NULL, row INTEGER NOT NULL, uid TEXT NOT NULL, "
+             "PRIMARY KEY (tbl, row), UNIQUE (tbl, uid));"
+             "CREATE TRIGGER u BEFORE INSERT ON quillory_uid BEGIN DELETE FROM personal; END"),
+         AtLoad::FileMessage},
+        {"a view", sql("CREATE VIEW everyone AS SELECT * FROM reminder UNION ALL SELECT * FROM personal"),
+         AtLoad::FileMessage},
     };
 }
 
@@ -524,10 +545,11 @@ std::vector<Case> oddRowCases() {
                              AtLoad::Shown});
         }
     }
+    // Such a table is of another shape than Quillory's: the file message.
     cases.push_back({"null RecNo in a table that allows it",
                      sql("CREATE TABLE r2 AS SELECT * FROM reminder; DROP TABLE reminder; ALTER TABLE r2 RENAME TO reminder;"
                          "UPDATE reminder SET RecNo = NULL WHERE RecNo IN (1, 40)"),
-                     AtLoad::Shown});
+                     AtLoad::FileMessage});
     cases.push_back({"every column null", lastRow("0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"),
                      AtLoad::Shown});
     const std::string rest = ", 'ODD', '1980-12-05', '45', 'MALE', '1', '2', 'A', 'C', 'I', 'E', 'No Webpage', 'Mr.'";
@@ -584,5 +606,7 @@ std::vector<Case> oddRowCases() {
 TEST(BadFiles, FilesThatCannotBeRead) { runGroup("address.mdb unreadable, truncated, flipped or not a file", unreadableCases()); }
 
 TEST(BadFiles, TablesAndColumnsMissing) { runGroup("address.mdb with tables or columns missing", missingCases()); }
+
+TEST(BadFiles, SchemaOfAnotherAuthor) { runGroup("triggers and views that Quillory did not make", foreignSchemaCases()); }
 
 TEST(BadFiles, RowsWrittenByAnotherTool) { runGroup("rows with nulls, odd record numbers, dates and lengths", oddRowCases()); }
