@@ -45,7 +45,7 @@ int runDeliveryTool(const std::vector<std::string>& args) {
         std::vector<char*> argv{const_cast<char*>(tool.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::freopen("/dev/null", "w", stdout);
+        if (!::freopen("/dev/null", "w", stdout)) std::_Exit(126);
         ::execv(tool.c_str(), argv.data());
         std::_Exit(127);
     }

@@ -380,7 +380,9 @@ TEST(RecordsetFirstReadTest, AColumnFirstAskedMidWalkGivesTheRowsOwnValue) {
         for (int n = c.backward ? kRows : 1; n >= 1 && n <= kRows; n += c.backward ? -1 : 1) {
             ASSERT_EQ(t.rs.field(0).text(), std::to_string(n));
             const bool asking = c.backward ? n <= c.askedFrom : n >= c.askedFrom;
-            if (asking) ASSERT_EQ(t.rs.field(8).text(), "C" + std::to_string(n));
+            if (asking) {
+                ASSERT_EQ(t.rs.field(8).text(), "C" + std::to_string(n));
+            }
             ASSERT_EQ(t.rs.field(1).text(), "N" + std::to_string(n));
             c.backward ? t.rs.movePrevious() : t.rs.moveNext();
         }

@@ -34,7 +34,7 @@ bool holdsFocus(QWidget* box) {
 // to take the keyboard.
 void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    QTest::qWaitFor([] { return toolkit::selectionsWaiting() == 0; });
+    if (!QTest::qWaitFor([] { return toolkit::selectionsWaiting() == 0; })) ADD_FAILURE() << "a queued selection never landed";
 }
 
 QString textOf(QWidget* box) {

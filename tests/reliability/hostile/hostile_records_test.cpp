@@ -328,7 +328,9 @@ TEST(HostileExchange, ExportAndImportKeepTheBytes) {
         const auto after = into.db.rows("reminder");
         const QString summary = QStringLiteral("Read %1, added %1, updated 0, unchanged 0, skipped 0.").arg(texts.size());
         EXPECT_FALSE(into.shell.boxes.empty());
-        if (!into.shell.boxes.empty()) EXPECT_EQ(utf8(into.shell.boxes.back().text), utf8(summary));
+        if (!into.shell.boxes.empty()) {
+            EXPECT_EQ(utf8(into.shell.boxes.back().text), utf8(summary));
+        }
         ASSERT_EQ(after.size(), before.size()) << "an import lost or added records";
         for (std::size_t i = 0; i < before.size(); ++i) {
             SCOPED_TRACE(texts[i].name);
