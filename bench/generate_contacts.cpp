@@ -4,6 +4,8 @@
 // contacts. Dates of birth spread evenly over the days of the year, so that about N/365
 // people have their birthday on any one day.
 
+#include "common/text/ascii.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -66,8 +68,9 @@ public:
         const std::size_t place = pick(kCities.size());
         c[8] = kCities[place];
         c[9] = kCountries[place];
-        c[10] = lower(first) + "." + lower(last) + std::to_string(n) + "@" + kDomains[pick(kDomains.size())];
-        c[11] = pick(3) == 0 ? "www." + lower(last) + std::to_string(n) + ".example.com" : "No Webpage";
+        c[10] = text::lowered(first) + "." + text::lowered(last) + std::to_string(n) + "@" +
+                kDomains[pick(kDomains.size())];
+        c[11] = pick(3) == 0 ? "www." + text::lowered(last) + std::to_string(n) + ".example.com" : "No Webpage";
         c[12] = male ? "Mr." : (pick(2) == 0 ? "Ms." : "Mrs.");
         return c;
     }
@@ -85,11 +88,6 @@ private:
         std::string d;
         for (int i = 0; i < count; ++i) d += static_cast<char>('0' + pick(10));
         return d;
-    }
-
-    static std::string lower(std::string text) {
-        for (char& ch : text) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-        return text;
     }
 
     // Day of the year from the record number, so that every day gets its share.

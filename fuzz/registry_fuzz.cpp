@@ -5,6 +5,7 @@
 // readable without changing the others.
 
 #include "common/registry/store.h"
+#include "common/text/ascii.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -72,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const registry::Value* found = changed->find("SOFTWARE\\fuzz", "marker");
     check(found && *found == marker, "a value set is not read back");
     eachValue(written, [&](const std::string& path, const std::string& name) {
-        if (registry::detail::equalsIgnoringCase(path, "Software\\Fuzz") &&
-            registry::detail::equalsIgnoringCase(name, "Marker"))
+        if (text::equalsIgnoringCase(path, "Software\\Fuzz") &&
+            text::equalsIgnoringCase(name, "Marker"))
             return;
         const registry::Value* a = store->find(path, name);
         const registry::Value* b = changed->find(path, name);

@@ -1,25 +1,11 @@
 #include "common/data/connection_string.h"
 
+#include "common/text/ascii.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace data {
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // Takes text up to the next ";" (and the ";") off the front of `text`.
 std::string_view takeUntilSemicolon(std::string_view& text) {
@@ -60,7 +46,7 @@ std::string takeValue(std::string_view& text) {
 
 bool needsBraces(std::string_view value) {
     if (value.find_first_of(";{}") != std::string_view::npos) return true;
-    return !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+    return text::trim(value, text::kBlanks).size() != value.size();  // blanks at either end
 }
 
 }  // namespace
@@ -74,11 +60,11 @@ ConnectionString parseConnectionString(std::string_view text) {
             takeUntilSemicolon(text);
             continue;
         }
-        const std::string key = lowered(trimmed(text.substr(0, equals)));
+        const std::string key = text::lowered(text::trim(text.substr(0, equals), text::kBlanks));
         text.remove_prefix(equals + 1);
         std::string value = takeValue(text);
         if (key == "data source" || key == "dsn") {
-            out.dataSource = trimmed(value);
+            out.dataSource = text::trim(value, text::kBlanks);
         } else if (key == "password" || key == "pwd") {
             out.password = std::move(value);  // a password keeps its spaces
         }

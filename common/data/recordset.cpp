@@ -4,9 +4,9 @@
 #include "common/data/database.h"
 #include "common/data/error.h"
 #include "common/data/table_names.h"
+#include "common/text/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace data {
 namespace {
@@ -22,13 +22,6 @@ constexpr std::size_t kReadAheadBytes = 1 << 20;
 
 [[noreturn]] void noCurrentRow() { throw Error(kNoCurrentRow, "no current row"); }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 bool isPlainName(std::string_view name) {
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -39,7 +32,7 @@ bool isPlainName(std::string_view name) {
 // The one query the programs send: "Select * from <table>".
 std::string_view tableOfQuery(std::string_view query) {
     constexpr std::string_view kPrefix = "select * from ";
-    const std::string_view name = startsWithIgnoringCase(query, kPrefix) ? query.substr(kPrefix.size()) : "";
+    const std::string_view name = text::startsWithIgnoringCase(query, kPrefix) ? query.substr(kPrefix.size()) : "";
     if (!isPlainName(name)) throw Error(kBadCommand, "only \"Select * from <table>\" is understood");
     return name;
 }

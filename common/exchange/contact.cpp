@@ -2,25 +2,17 @@
 
 #include "common/contacts/contact_rules.h"
 #include "common/data/error.h"
+#include "common/text/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace exchange {
 namespace {
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using text::lowered;
 
 // Only blanks, as the window's save trims.
-std::string_view trimmedView(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string_view trimmedView(std::string_view s) { return text::trim(s, text::kSpaces); }
 
 std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 

@@ -1,10 +1,10 @@
 #include "common/exchange/csv_contacts.h"
 
 #include "common/contacts/contact_rules.h"
+#include "common/text/ascii.h"
 #include "common/text/utf8.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace exchange {
@@ -12,13 +12,7 @@ namespace {
 
 using Field = CsvColumns::Field;
 
-std::string key(std::string_view header) {
-    std::string out;
-    for (const char c : header) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::size_t first = out.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return out.substr(first, out.find_last_not_of(' ') - first + 1);
-}
+std::string key(std::string_view header) { return text::lowered(text::trim(header, text::kSpaces)); }
 
 // Header names as the common exports write them, lower-cased.
 const std::map<std::string, Field>& knownNames() {

@@ -3,10 +3,10 @@
 #include "common/files/atomic_file.h"
 #include "common/files/regular_file.h"
 #include "common/files/temp_files.h"
+#include "common/text/ascii.h"
 
 #include <ext/stdio_filebuf.h>
 
-#include <cctype>
 #include <streambuf>
 #include <utility>
 #include <vector>
@@ -38,11 +38,7 @@ InputFile::~InputFile() = default;
 
 std::istream& InputFile::stream() { return *stream_; }
 
-std::string lowerExtension(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
+std::string lowerExtension(const std::filesystem::path& file) { return text::lowered(file.extension().string()); }
 
 std::optional<std::string> smallFileContent(const std::filesystem::path& file, std::size_t limit) {
     try {

@@ -1,5 +1,7 @@
 #include "common/registry/store.h"
 
+#include "common/text/ascii.h"
+
 #include <cassert>
 #include <cstdio>
 
@@ -9,8 +11,6 @@ namespace {
 constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 constexpr std::uint32_t kRegBinary = 3;
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -23,16 +23,9 @@ bool hasControl(std::string_view s) {
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = lowerAscii(c);
+    c = text::lowerAscii(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
-}
-
-std::string_view trimmed(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 // Reads one value line left to right; every read returns false on a malformed line.
@@ -47,7 +40,7 @@ public:
         return true;
     }
     bool takeWord(std::string_view word) {
-        if (rest_.size() < word.size() || !equalsIgnoringCase(rest_.substr(0, word.size()), word)) return false;
+        if (!text::startsWithIgnoringCase(rest_, word)) return false;
         rest_.remove_prefix(word.size());
         return true;
     }
@@ -129,7 +122,7 @@ std::optional<Value> parseData(LineReader& in) {
 // "[HKEY_CURRENT_USER\path]" gives the path; another root, or a deletion, gives nothing.
 std::optional<std::string> parseSectionPath(std::string_view line) {
     std::string_view inner = line.substr(1, line.size() - 2);
-    if (!equalsIgnoringCase(inner.substr(0, kRoot.size()), kRoot)) return std::nullopt;
+    if (!text::startsWithIgnoringCase(inner, kRoot)) return std::nullopt;
     inner.remove_prefix(kRoot.size());
     if (!inner.empty() && !(inner.front() == '\\' && inner.size() > 1)) return std::nullopt;
     if (!inner.empty()) inner.remove_prefix(1);
@@ -143,7 +136,7 @@ std::vector<std::string> logicalLines(std::string_view text) {
     bool continuing = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, end));
+        std::string_view line = text::trim(text.substr(0, end), text::kLineBlanks);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         const bool continues = !line.empty() && line.back() == '\\' && line.front() != '[';
         if (continues) line.remove_suffix(1);
@@ -199,20 +192,6 @@ std::string formatData(const Value& v) {
 
 }  // namespace
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lowerAscii(c);
-    return out;
-}
-
 bool isValidKeyPath(std::string_view path) {
     if (path.empty()) return true;
     if (hasControl(path) || path.front() == '\\' || path.back() == '\\') return false;
@@ -250,7 +229,7 @@ std::optional<Store> Store::parse(std::string_view text) {
         }
     }
     // An empty file is an empty registry; any other text must at least say what it is.
-    if (!seenHeader && !trimmed(text).empty()) return std::nullopt;
+    if (!seenHeader && !text::trim(text, text::kLineBlanks).empty()) return std::nullopt;
     return store;
 }
 
@@ -270,12 +249,12 @@ std::string Store::format() const {
     return out;
 }
 
-bool Store::hasKey(std::string_view path) const { return path.empty() || keys_.count(lowered(path)) != 0; }
+bool Store::hasKey(std::string_view path) const { return path.empty() || keys_.count(text::lowered(path)) != 0; }
 
 const Value* Store::find(std::string_view path, std::string_view name) const {
     const Section* s = section(path);
     if (!s) return nullptr;
-    const auto at = s->valueAt.find(lowered(name));
+    const auto at = s->valueAt.find(text::lowered(name));
     return at == s->valueAt.end() ? nullptr : &s->values[at->second].value;
 }
 
@@ -304,7 +283,7 @@ bool Store::set(std::string_view path, std::string_view name, const Value& value
 }
 
 Store::Section* Store::section(std::string_view path) {
-    const auto key = keys_.find(lowered(path));
+    const auto key = keys_.find(text::lowered(path));
     if (key == keys_.end() || key->second.own == kNone) return nullptr;
     return &sections_[key->second.own];
 }
@@ -317,7 +296,7 @@ const Store::Section* Store::section(std::string_view path) const {
 // of the section that came first.
 Store::Section& Store::addSection(std::string path) {
     const std::size_t index = sections_.size();
-    const std::string key = lowered(path);
+    const std::string key = text::lowered(path);
     for (std::size_t cut = key.find('\\'); cut != std::string::npos; cut = key.find('\\', cut + 1))
         keys_.try_emplace(key.substr(0, cut), KeyEntry{index, kNone});
     KeyEntry& entry = keys_.try_emplace(key, KeyEntry{index, kNone}).first->second;
@@ -330,13 +309,13 @@ Store::Section& Store::addSection(std::string path) {
 // The path as the file spells it, taken from its own section or a descendant's;
 // empty when the key does not exist.
 std::string Store::storedSpelling(std::string_view path) const {
-    const auto key = keys_.find(lowered(path));
+    const auto key = keys_.find(text::lowered(path));
     if (key == keys_.end()) return std::string();
     return sections_[key->second.spelledBy].path.substr(0, path.size());
 }
 
 void Store::put(Section& section, std::string_view name, const Value& value) {
-    const auto [at, added] = section.valueAt.try_emplace(lowered(name), section.values.size());
+    const auto [at, added] = section.valueAt.try_emplace(text::lowered(name), section.values.size());
     if (added) {
         section.values.push_back(NamedValue{std::string(name), value});
     } else {

@@ -16,9 +16,6 @@
 
 namespace registry::detail {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-std::string lowered(std::string_view s);  // ASCII letters only, as the comparisons fold
-
 // A key path: non-empty parts between "\", no control characters. Empty is the root.
 bool isValidKeyPath(std::string_view path);
 bool isValidValueName(std::string_view name);

@@ -3,6 +3,7 @@
 #include "common/data/connection_string.h"
 #include "common/files/atomic_file.h"
 #include "common/files/regular_file.h"
+#include "common/text/ascii.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,13 +14,6 @@ namespace settings {
 namespace {
 
 constexpr std::string_view kPasswordKey = "database_password";
-
-std::string_view trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
 
 // The file's text; nothing when it is missing, unreadable or not a regular file (a FIFO put
 // in its place cannot stall the start).
@@ -46,13 +40,13 @@ InstallSettings InstallSettings::load(const std::filesystem::path& folder) {
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
-        const std::string_view l = trimmed(rest.substr(0, end));
+        const std::string_view l = text::trim(rest.substr(0, end), text::kLineBlanks);
         rest.remove_prefix(std::min(end + 1, rest.size()));
         if (l.empty() || l.front() == '#') continue;
         const auto eq = l.find('=');
         if (eq == std::string_view::npos) continue;
-        if (trimmed(l.substr(0, eq)) == kPasswordKey)
-            return InstallSettings(std::string(trimmed(l.substr(eq + 1))));
+        if (text::trim(l.substr(0, eq), text::kLineBlanks) == kPasswordKey)
+            return InstallSettings(std::string(text::trim(l.substr(eq + 1), text::kLineBlanks)));
     }
     return InstallSettings();
 }

@@ -7,6 +7,7 @@
 
 #include "common/vcard/vcard.h"
 
+#include "common/text/ascii.h"
 #include "common/text/utf8.h"
 
 #include <iconv.h>
@@ -43,20 +44,9 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    return true;
-}
+using text::equalsIgnoringCase;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trim(std::string_view s) { return text::trim(s, text::kLineBlanks); }
 
 bool allBlank(std::string_view s) { return trim(s).empty(); }
 
@@ -412,8 +402,8 @@ void splitValues(std::string_view s, bool splitQuoted, std::vector<std::string>&
 }
 
 bool isEncodingWord(std::string_view token) {
-    return iequals(token, "QUOTED-PRINTABLE") || iequals(token, "BASE64") || iequals(token, "8BIT") ||
-           iequals(token, "7BIT");
+    return equalsIgnoringCase(token, "QUOTED-PRINTABLE") || equalsIgnoringCase(token, "BASE64") ||
+           equalsIgnoringCase(token, "8BIT") || equalsIgnoringCase(token, "7BIT");
 }
 
 // `parts` is scratch space, kept by the caller from line to line.
@@ -550,7 +540,7 @@ struct Reader::Impl {
                 if (headName(h.text) == "BEGIN") {
                     bool overflow = false;
                     value(h, true, false, kMaxMarkerBytes, overflow, marker);
-                    if (!overflow && iequals(trim(marker), "VCARD")) {
+                    if (!overflow && equalsIgnoringCase(trim(marker), "VCARD")) {
                         line = h.line;
                         return true;
                     }
@@ -648,7 +638,7 @@ struct Reader::Impl {
             if (p.name == "BEGIN" || p.name == "END") {
                 bool overflow = false;
                 value(h, true, false, kMaxMarkerBytes, overflow, marker);
-                if (overflow || !iequals(trim(marker), "VCARD")) continue;  // BEGIN:VCALENDAR and the like
+                if (overflow || !equalsIgnoringCase(trim(marker), "VCARD")) continue;  // BEGIN:VCALENDAR and the like
                 if (p.name == "BEGIN") {
                     pendingBegin = true;
                     pendingLine = h.line;
@@ -659,13 +649,13 @@ struct Reader::Impl {
                 return Result::Card;
             }
             std::string encoding = p.parameter("ENCODING");
-            bool qp = iequals(encoding, "QUOTED-PRINTABLE");
+            bool qp = equalsIgnoringCase(encoding, "QUOTED-PRINTABLE");
             if (p.name.empty() || !why.empty()) {
                 bool overflow = false;
                 value(h, false, qp, 0, overflow);  // its soft line breaks still join lines
                 continue;
             }
-            bool base64 = iequals(encoding, "BASE64") || iequals(encoding, "B");
+            bool base64 = equalsIgnoringCase(encoding, "BASE64") || equalsIgnoringCase(encoding, "B");
             bool binary = isBinaryName(p.name);
             bool overflow = false;
             bool isVersion = p.name == "VERSION";
@@ -716,16 +706,16 @@ long Reader::line() const { return impl_->src.linesRead(); }
 
 bool Property::hasType(std::string_view type) const {
     for (const Parameter& p : parameters) {
-        if (!iequals(p.name, "TYPE")) continue;
+        if (!equalsIgnoringCase(p.name, "TYPE")) continue;
         for (const std::string& v : p.values)
-            if (iequals(v, type)) return true;
+            if (equalsIgnoringCase(v, type)) return true;
     }
     return false;
 }
 
 std::string Property::parameter(std::string_view name) const {
     for (const Parameter& p : parameters)
-        if (iequals(p.name, name)) return p.values.empty() ? std::string() : p.values.front();
+        if (equalsIgnoringCase(p.name, name)) return p.values.empty() ? std::string() : p.values.front();
     return {};
 }
 
@@ -737,13 +727,13 @@ bool looksLikeVcard(std::string_view start) {
             start.remove_prefix(1);
     };
     skipBlanks(true);
-    if (start.size() < 5 || !iequals(start.substr(0, 5), "BEGIN")) return false;
+    if (!text::startsWithIgnoringCase(start, "BEGIN")) return false;
     start.remove_prefix(5);
     skipBlanks(false);
     if (start.empty() || start.front() != ':') return false;
     start.remove_prefix(1);
     skipBlanks(false);
-    return start.size() >= 5 && iequals(start.substr(0, 5), "VCARD");
+    return text::startsWithIgnoringCase(start, "VCARD");
 }
 
 std::string unescape(std::string_view value) {

@@ -3,8 +3,12 @@
 
 #include "common/vcard/vcard.h"
 
+#include "common/text/ascii.h"
+
 namespace vcard {
 namespace {
+
+using text::equalsIgnoringCase;
 
 constexpr std::size_t kFoldOctets = 75;
 
@@ -23,24 +27,14 @@ std::string cleanName(std::string_view name, bool dots) {
     return out;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // What this writer never means: it writes UTF-8 and no quoted-printable, so a CHARSET
 // or a text ENCODING kept from a card read (whose value is decoded by now) would be false.
 bool isLeftOut(std::string_view name, const Parameter& p) {
-    if (iequals(name, "CHARSET")) return true;
-    if (!iequals(name, "ENCODING")) return false;
+    if (equalsIgnoringCase(name, "CHARSET")) return true;
+    if (!equalsIgnoringCase(name, "ENCODING")) return false;
     for (const std::string& v : p.values)
-        if (iequals(v, "QUOTED-PRINTABLE") || iequals(v, "8BIT") || iequals(v, "7BIT")) return true;
+        if (equalsIgnoringCase(v, "QUOTED-PRINTABLE") || equalsIgnoringCase(v, "8BIT") || equalsIgnoringCase(v, "7BIT"))
+            return true;
     return false;
 }
 
@@ -88,7 +82,9 @@ void Writer::property(std::string_view name, const std::vector<Parameter>& param
     std::string text = cleanName(name, true);
     std::string_view bare = std::string_view(text).substr(text.rfind('.') + 1);  // npos + 1 == 0
     // Nothing a reader could take for a property, nor a line that begin() and end() write.
-    if (bare.empty() || iequals(bare, "BEGIN") || iequals(bare, "END") || iequals(bare, "VERSION")) return;
+    if (bare.empty() || equalsIgnoringCase(bare, "BEGIN") || equalsIgnoringCase(bare, "END") ||
+        equalsIgnoringCase(bare, "VERSION"))
+        return;
     text.reserve(text.size() + value.size() + 16);
     for (const Parameter& p : parameters) {
         std::string parameterName = cleanName(p.name, false);

@@ -1,6 +1,7 @@
 // Files in the shapes other address books write: what is stored, and what the summary says.
 
 #include "tests/exchange/exchange_fixture.h"
+#include "tests/support/scoped_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,19 @@ TEST(PeerFileSummary, SaysTheLineOfAnUnterminatedQuote) {
     const exchange::Summary summary = imported(f.target.table(), kPeerFiles[8].text);
     ASSERT_EQ(summary.skipped.size(), 1u);
     EXPECT_EQ(summary.skipped[0].where.line, 3);
+}
+
+// The records window imports under the user's locale, which Qt sets at the start. A column
+// named in capitals is the same column in every locale: in a Turkish one, std::tolower
+// leaves the 'I' of "EMAIL" and "CITY" as it is.
+TEST(PeerFileHeaders, InCapitalsAreKnownInATurkishLocale) {
+    const testing_support::ScopedLocale turkish("tr_TR.UTF-8");
+    if (!turkish.isSet()) GTEST_SKIP() << "tr_TR.UTF-8 is not here and localedef cannot make it";
+    ExchangeFixture f;
+    imported(f.target.table(), "NAME,EMAIL,CITY,BIRTHDAY\nAli Veli,ali@example.com.tr,Izmir,1980-04-23\n",
+             exchange::Format::Csv);
+    EXPECT_EQ(f.target.rows(), (Rows{{"1", "Ali Veli", "1980-04-23", "46", "", "", "", "", "Izmir", "", "ali@example.com.tr",
+                                      "No Webpage", ""}}));
 }
 
 }  // namespace
