@@ -1,7 +1,7 @@
 #include "common/toolkit/instance_lock.h"
 
 #include "common/files/descriptor.h"
-#include "common/registry/registry.h"
+#include "common/xdg/base_dirs.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -34,11 +34,8 @@ bool ensureFolderOfOurs(const std::filesystem::path& folder) {
 // The per-user configuration folder, where the registry file lives too; empty when the
 // user has no home folder.
 std::filesystem::path configurationFolder() {
-    try {
-        return registry::Registry::currentUserFile().parent_path();
-    } catch (const registry::Error&) {
-        return {};
-    }
+    const std::optional<std::filesystem::path> config = xdg::configHome();
+    return config ? *config / "quillory" : std::filesystem::path();
 }
 
 // Lock files held by this process, by path; their descriptors stay open until exit.
