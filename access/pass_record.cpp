@@ -1,9 +1,9 @@
 #include "access/pass_record.h"
 
 #include "common/data/error.h"
-#include "common/modes/modes.h"
+#include "common/data/modes.h"
+#include "common/toolkit/database_messages.h"
 #include "common/toolkit/shell.h"
-#include "common/messages/database_messages.h"
 
 namespace personal {
 namespace {

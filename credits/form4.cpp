@@ -1,8 +1,8 @@
 #include "credits/form4.h"
 
-#include "common/maker/maker.h"
 #include "common/toolkit/events.h"
 #include "common/toolkit/fitted_text.h"
+#include "common/toolkit/maker.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/system_menu.h"
 #include "common/toolkit/units.h"

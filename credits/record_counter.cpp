@@ -1,8 +1,8 @@
 #include "credits/record_counter.h"
 
 #include "common/data/connection.h"
+#include "common/data/modes.h"
 #include "common/data/recordset.h"
-#include "common/modes/modes.h"
 #include "common/toolkit/shell.h"
 
 #include <QLabel>

@@ -5,14 +5,14 @@
 
 #include "common/data/connection.h"
 #include "common/data/error.h"
+#include "common/data/modes.h"
 #include "common/data/recordset.h"
-#include "common/modes/modes.h"
 #include "common/toolkit/clock_text.h"
+#include "common/toolkit/database_messages.h"
 #include "common/toolkit/fitted_text.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/units.h"
-#include "common/messages/database_messages.h"
 
 #include <QComboBox>
 #include <QGroupBox>

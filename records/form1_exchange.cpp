@@ -6,10 +6,10 @@
 #include "common/data/connection.h"
 #include "common/data/contact_table.h"
 #include "common/data/error.h"
+#include "common/data/modes.h"
 #include "common/exchange/exchange.h"
 #include "common/exchange/files.h"
 #include "common/exchange/summary.h"
-#include "common/modes/modes.h"
 #include "common/toolkit/progress.h"
 #include "common/toolkit/shell.h"
 

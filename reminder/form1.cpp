@@ -1,9 +1,9 @@
 #include "reminder/form1.h"
 
-#include "common/maker/maker.h"
-#include "common/modes/modes.h"
+#include "common/data/modes.h"
 #include "common/toolkit/events.h"
 #include "common/toolkit/fitted_text.h"
+#include "common/toolkit/maker.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/system_menu.h"
 

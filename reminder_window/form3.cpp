@@ -1,6 +1,6 @@
 #include "reminder_window/form3.h"
 
-#include "common/modes/modes.h"
+#include "common/data/modes.h"
 #include "common/toolkit/fitted_text.h"
 #include "common/toolkit/system_menu.h"
 #include "records/form1.h"

@@ -1,18 +1,18 @@
 #include "search/form6.h"
 
 #include "common/data/error.h"
+#include "common/data/modes.h"
 #include "common/data/recordset.h"
-#include "common/modes/modes.h"
 #include "common/settings/install_settings.h"
 #include "common/toolkit/accessibility.h"
 #include "common/toolkit/box_events.h"
+#include "common/toolkit/database_messages.h"
 #include "common/toolkit/fitted_text.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/units.h"
 #include "records/form1.h"
 #include "records/key_rules.h"
-#include "common/messages/database_messages.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>

@@ -4,13 +4,13 @@
 #include "common/data/connection.h"
 #include "common/data/contact_table.h"
 #include "common/data/error.h"
+#include "common/data/modes.h"
 #include "common/data/recordset.h"
 #include "common/exchange/exchange.h"
 #include "common/exchange/files.h"
 #include "common/files/descriptor.h"
 #include "common/files/error.h"
 #include "common/files/regular_file.h"
-#include "common/modes/modes.h"
 #include "common/settings/install_settings.h"
 
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 
 #include "credits/form4.h"
 
-#include "common/maker/maker.h"
+#include "common/toolkit/maker.h"
 #include "common/toolkit/units.h"
 #include "credits/credits_window.h"
 #include "credits/drawn_line.h"

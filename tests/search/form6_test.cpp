@@ -4,10 +4,10 @@
 #include "search/form6.h"
 
 #include "common/toolkit/clock_text.h"
+#include "common/toolkit/database_messages.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/units.h"
 #include "records/form1.h"
-#include "common/messages/database_messages.h"
 #include "search/search_window.h"
 #include "tests/records/records_fixture.h"
 

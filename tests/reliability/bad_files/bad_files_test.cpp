@@ -6,7 +6,7 @@
 
 #include "access/form2.h"
 #include "access/personal_windows.h"
-#include "common/messages/database_messages.h"
+#include "common/toolkit/database_messages.h"
 #include "records/form1.h"
 #include "reminder/form1.h"
 #include "reminder_window/reminder_window.h"

@@ -6,8 +6,8 @@
 
 #include "common/birthdays/birthdays.h"
 #include "common/data/connection.h"
+#include "common/data/modes.h"
 #include "common/data/recordset.h"
-#include "common/modes/modes.h"
 #include "tests/support/database_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "access/password_rules.h"
 #include "common/data/connection.h"
 #include "common/data/error.h"
+#include "common/data/modes.h"
 #include "common/data/recordset.h"
-#include "common/modes/modes.h"
 #include "common/settings/install_settings.h"
 
 #include <sqlite3.h>

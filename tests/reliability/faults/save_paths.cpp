@@ -7,7 +7,7 @@
 #include "common/data/error.h"
 #include "common/exchange/exchange.h"
 #include "common/exchange/files.h"
-#include "common/messages/database_messages.h"
+#include "common/toolkit/database_messages.h"
 #include "common/toolkit/multi_line_box.h"
 #include "tests/access/personal_fixture.h"
 #include "tests/records/records_fixture.h"
