@@ -47,7 +47,7 @@ private:
     void Command1_Click();
     void Command2_Click();
     void refuse(const QString& text, const QString& title, toolkit::Icon icon, QLineEdit* box, bool selectAll);
-    bool storeNewPassword();
+    [[nodiscard]] bool storeNewPassword();  // false: nothing changed
 
     const settings::InstallSettings& settings_;
     std::optional<PassRecord> pass_;  // open from Load until the window goes

@@ -241,13 +241,6 @@ std::optional<std::int64_t> ContactTable::rowOfUid(std::string_view uid) const {
     return find.integer(0);
 }
 
-std::string ContactTable::ensureUid(std::int64_t id) {
-    if (std::optional<std::string> held = uidOf(id)) return *held;
-    std::string uid = randomUid();
-    setUid(id, uid);
-    return uid;
-}
-
 void ContactTable::setUid(std::int64_t id, std::string_view uid) {
     requireUidTable();
     const std::string uids = quotedName(kUidTable);

@@ -180,8 +180,6 @@ bool Statement::step() {
     return false;
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(statement_.get()); }
-
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_.get(), column); }
 
 std::string Statement::text(int column) const {

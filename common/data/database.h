@@ -94,7 +94,6 @@ public:
     void bind(int index, const Value& value);  // whole numbers as integers, dates as ISO text
 
     bool step();  // true while there is a row
-    int columnCount() const;
     std::int64_t integer(int column) const;
     std::string text(int column) const;
     Value value(int column) const;
