@@ -1,20 +1,14 @@
 #include "common/contacts/contact_rules.h"
 
+#include "common/text/ascii.h"
+
 namespace contacts {
 namespace {
 
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// `prefix` in small letters.
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (asciiLower(text[i]) != prefix[i]) return false;
-    return true;
-}
+using text::startsWithIgnoringCase;
 
 // Only these reach the browser as they are: anything else is a page to put after "http://".
 bool hasWebScheme(std::string_view address) {
