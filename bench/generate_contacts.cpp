@@ -95,7 +95,7 @@ private:
         int day = static_cast<int>(n % 365);
         int month = 0;
         while (day >= kDaysInMonth[month]) day -= kDaysInMonth[month++];
-        char text[16];
+        char text[40];  // room for any int, as the compiler counts
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month + 1, day + 1);
         return text;
     }
