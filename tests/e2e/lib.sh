@@ -95,9 +95,15 @@ patience=${QUILLORY_E2E_PATIENCE:-60}
 # Waits for a window whose title is exactly $1 ("Confirm ?" too: the title is matched as
 # text, not as a pattern); prints its id.
 wait_window() {
-    local pattern
+    local pattern id
     pattern=$(printf '%s' "$1" | sed 's/[][\\.*^$?+(){}|]/\\&/g')
-    timeout "${2:-$patience}" xdotool search --sync --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n 1
+    for _ in $(seq $(( ${2:-$patience} * 10 ))); do
+        # Not --sync: a search ends at once, without a word, when a window it looks at goes
+        # meanwhile (a menu, a box closing); the next one looks again.
+        id=$(timeout "$patience" xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n 1) || true
+        [ -z "$id" ] || { echo "$id"; return 0; }
+        sleep 0.1
+    done
 }
 
 # xdotool with a limit: its --sync waits for ever for a window that never maps or takes the
