@@ -10,7 +10,7 @@ make_program_folder 2
 pid=$!
 window=$(wait_window "Public Quillory !") || true
 [ -n "$window" ] || fail "no records window"
-xdotool windowfocus --sync "$window"
+xdo windowfocus --sync "$window"
 
 type_text() { xdotool type --delay 20 -- "$1"; }
 press() { xdotool key --delay 40 "$@"; }
@@ -51,11 +51,11 @@ done
 [ "$row" = "$expected" ] || fail "stored row: '$row', expected '$expected'"
 
 step "Ctrl+D and Yes delete the shown record"
-xdotool windowfocus --sync "$window"
+xdo windowfocus --sync "$window"
 press ctrl+d
 box=$(wait_window "Confirm ?") || true
 [ -n "$box" ] || fail "no confirmation"
-xdotool windowfocus --sync "$box" key Return
+xdo windowfocus --sync "$box" key Return
 for _ in $(seq 100); do
     rows=$("$TOOLS/dump-contacts" "$prog/address.mdb" reminder | cut -d'|' -f1 | tr '\n' ' ')
     [ "$rows" = "1 2 " ] && break
@@ -63,7 +63,7 @@ for _ in $(seq 100); do
 done
 [ "$rows" = "1 2 " ] || fail "rows after the deletion: $rows"
 
-xdotool windowfocus --sync "$window" key ctrl+x
+xdo windowfocus --sync "$window" key ctrl+x
 wait_exit "$pid"
 [ "$code" -eq 0 ] || fail "Quillory ended with $code"
 echo PASS

@@ -10,7 +10,7 @@ make_program_folder 3
 unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP DESKTOP_SESSION
 
 press() { xdotool key --delay 40 "$@"; }
-focus() { xdotool windowfocus --sync "$1"; }
+focus() { xdo windowfocus --sync "$1"; }
 # Answers the message box titled $1 with Enter.
 answer() {
     local box

@@ -30,4 +30,43 @@ fail() { message="$*"; }  # in this shell: a subshell could not wait for the pro
 wait_exit "$pid" 1
 . "$(dirname "$0")/lib.sh"
 case "$message" in *"did not end within 1 s"*) ;; *) fail "no timeout message: '$message'" ;; esac
+
+step "a program that holds SIGTERM back, as strace does, is killed after the grace"
+# Its exit code, 137, says SIGKILL ended it.
+grace=1
+sh -c 'trap "" TERM; while :; do sleep 0.1; done' &
+pid=$!
+message=""
+fail() { message="$*"; }
+wait_exit "$pid" 1
+. "$(dirname "$0")/lib.sh"
+case "$message" in *"did not end within 1 s"*) ;; *) fail "no timeout message: '$message'" ;; esac
+[ "$code" -eq 137 ] || fail "exit code $code, expected 137 (SIGKILL)"
+! running "$pid" || fail "process $pid still runs"
+
+step "the end of the test ends what it started, SIGTERM held back or not"
+(
+    sh -c 'trap "" TERM; while :; do sleep 0.1; done' &
+    echo $! >"$work/stubborn"
+    sleep 60 &
+    echo $! >"$work/plain"
+    grace=1 work="$work/test"
+    mkdir "$work"
+    stop_all
+)
+for name in stubborn plain; do
+    pid=$(cat "$work/$name" 2>/dev/null) || fail "no $name process"
+    ! running "$pid" || fail "the $name process outlived the end of the test"
+done
+
+step "an xdotool that waits for ever runs out with its message"
+# A fake xdotool that never ends, as --sync does for a window that never takes the focus.
+mkdir "$work/bin"
+printf '#!/bin/sh\nexec sleep 60\n' >"$work/bin/xdotool"
+chmod +x "$work/bin/xdotool"
+message=""
+fail() { message="$*"; }
+( PATH="$work/bin:$PATH" patience=1 grace=1; xdo windowfocus --sync 1 || true; echo "$message" >"$work/xdo" )
+. "$(dirname "$0")/lib.sh"
+case "$(cat "$work/xdo")" in *"did not finish within 1 s"*) ;; *) fail "no xdotool message: '$(cat "$work/xdo")'" ;; esac
 echo PASS

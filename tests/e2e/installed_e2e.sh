@@ -16,7 +16,7 @@ press() {
     local window
     window=$(wait_window "$1") || true
     [ -n "$window" ] || fail "no window \"$1\""
-    xdotool windowfocus --sync "$window" key "$2"
+    xdo windowfocus --sync "$window" key "$2"
 }
 
 # Runs the installed program $1, pressing each "title key" pair given in turn; sets $code.

@@ -24,12 +24,56 @@ start_x() {
     for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+    start_bus
     # a backdrop for the splash to copy
     xsetroot -solid '#3060a0' 2>/dev/null || true
 }
 
+# A session bus of the test's own, ended with the test. Without one, the first program to
+# use the bus has dbus-launch start a daemon that outlives the test (and keeps a tracer of
+# the program waiting); and a screen reader needs a bus to reach the programs. Without
+# dbus-daemon there is no bus at all: an address nothing can connect to, never autostarted.
+start_bus() {
+    if ! command -v dbus-daemon >/dev/null 2>&1; then
+        export DBUS_SESSION_BUS_ADDRESS=disabled:
+        return 0
+    fi
+    dbus-daemon --session --nofork --nosyslog --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+        --print-address=3 3>"$work/bus" 2>"$work/bus-errors" &
+    for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+    [ -s "$work/bus" ] || fail "dbus-daemon did not start: $(cat "$work/bus-errors")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# Whether process $1 still runs; one that ended but is not yet collected does not.
+running() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat:0:1}" != Z ]
+}
+
+# A process asked to end gets this long before it is killed: a tracer such as strace holds
+# SIGTERM back while the program it runs lives.
+grace=${QUILLORY_E2E_GRACE:-5}
+
+# Ends the processes $@: SIGTERM, then SIGKILL for any still running after the grace.
+end_processes() {
+    local pid left
+    for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; done
+    for _ in $(seq $(( grace * 10 ))); do
+        left=""
+        for pid in "$@"; do running "$pid" && left="$left $pid"; done
+        [ -n "$left" ] || return 0
+        sleep 0.1
+    done
+    for pid in $left; do kill -KILL "$pid" 2>/dev/null || true; done
+}
+
 stop_all() {
-    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+    # shellcheck disable=SC2046
+    end_processes $(jobs -p)
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -51,9 +95,24 @@ patience=${QUILLORY_E2E_PATIENCE:-60}
 # Waits for a window whose title is exactly $1 ("Confirm ?" too: the title is matched as
 # text, not as a pattern); prints its id.
 wait_window() {
-    local pattern
+    local pattern id
     pattern=$(printf '%s' "$1" | sed 's/[][\\.*^$?+(){}|]/\\&/g')
-    timeout "${2:-$patience}" xdotool search --sync --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n 1
+    for _ in $(seq $(( ${2:-$patience} * 10 ))); do
+        # Not --sync: a search ends at once, without a word, when a window it looks at goes
+        # meanwhile (a menu, a box closing); the next one looks again.
+        id=$(timeout "$patience" xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n 1) || true
+        [ -z "$id" ] || { echo "$id"; return 0; }
+        sleep 0.1
+    done
+}
+
+# xdotool with a limit: its --sync waits for ever for a window that never maps or takes the
+# focus. Running out is a failure with its own message.
+xdo() {
+    local rc=0
+    timeout -k "$grace" "$patience" xdotool "$@" || rc=$?
+    [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || fail "xdotool $* did not finish within $patience s"
+    return "$rc"
 }
 
 # Waits until window $1 is gone: the focus it held is only then free to be given away.
@@ -73,7 +132,7 @@ wait_exit() {
     (
         for _ in $(seq $(( seconds * 10 ))); do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.1; done
         echo timeout >"$work/waited-$pid"
-        kill -TERM "$pid" 2>/dev/null
+        end_processes "$pid"
     ) >/dev/null 2>&1 &
     local watchdog=$!
     code=0

@@ -19,11 +19,11 @@ reg="$HOME/.config/quillory/registry.reg"
 grep -aqF "\"DBQ\"=\"$odd/address.mdb\"" "$reg" || fail "DBQ does not name the folder: $(grep -a DBQ "$reg")"
 
 step "Check Birthdays At Login writes an entry that the desktop starts"
-xdotool windowfocus --sync "$window" key alt+e l
+xdo windowfocus --sync "$window" key alt+e l
 entry="$HOME/.config/autostart/org.quillory.Reminder.desktop"
 for _ in $(seq $((patience * 10))); do [ -f "$entry" ] && break; sleep 0.1; done
 [ -f "$entry" ] || fail "no autostart entry"
-xdotool windowfocus --sync "$window" key ctrl+x
+xdo windowfocus --sync "$window" key ctrl+x
 wait_exit "$pid"
 [ "$code" -eq 0 ] || fail "Quillory ended with $code"
 if command -v gio >/dev/null; then

@@ -19,7 +19,7 @@ answer() {
     local box
     box=$(wait_window "$1") || true
     [ -n "$box" ] || check "no message box \"$1\""
-    xdotool windowfocus --sync "$box" key Return
+    xdo windowfocus --sync "$box" key Return
 }
 
 # Starts reminder, answers its one message box titled $1, and expects the end with code $2.
@@ -36,7 +36,7 @@ step "Quillory registers the data sources, and ends on Ctrl+X"
 pid=$!
 window=$(wait_window "Public Quillory !") || true
 [ -n "$window" ] || fail "no records window"
-xdotool windowfocus --sync "$window" key ctrl+x
+xdo windowfocus --sync "$window" key ctrl+x
 wait_exit "$pid"
 [ "$code" -eq 0 ] || fail "Quillory ended with $code"
 
@@ -62,7 +62,7 @@ kill -0 "$pid" 2>/dev/null || fail "the first copy went away"
 step "a click on THANK U ! ends the program"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The label lies in the middle of its frame (92 px to 213 px across), its top at 210 px.
-xdotool mousemove --sync $((X + 152)) $((Y + 216)) click 1
+xdo mousemove --sync $((X + 152)) $((Y + 216)) click 1
 wait_exit "$pid"
 [ "$code" -eq 0 ] || fail "reminder ended with $code"
 

@@ -8,7 +8,7 @@ start_x
 make_program_folder 0
 
 press() { xdotool key --delay 40 "$@"; }
-focus() { xdotool windowfocus --sync "$1"; }
+focus() { xdo windowfocus --sync "$1"; }
 # Answers the message box titled $1 with Enter.
 answer() {
     local box

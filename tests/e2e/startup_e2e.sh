@@ -31,7 +31,7 @@ step "a second copy says it is already running and ends"
 second=$!
 box=$(wait_window "Error !") || true
 [ -n "$box" ] || fail "no message from the second copy"
-xdotool windowfocus --sync "$box" key Return
+xdo windowfocus --sync "$box" key Return
 wait_exit "$second"
 [ "$code" -eq 0 ] || fail "second copy ended with $code"
 kill -0 "$first" 2>/dev/null || fail "the first copy went away"
@@ -39,7 +39,7 @@ kill -0 "$first" 2>/dev/null || fail "the first copy went away"
     fail "the second copy showed a records window"
 
 step "Ctrl+X ends the first copy"
-xdotool windowfocus --sync "$window" key ctrl+x
+xdo windowfocus --sync "$window" key ctrl+x
 wait_exit "$first"
 [ "$code" -eq 0 ] || fail "first copy ended with $code"
 echo "PASS"

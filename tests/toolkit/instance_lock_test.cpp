@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,7 +26,85 @@ int tryLockFromAnotherProcess(const std::filesystem::path& file) {
     return std::system(command.c_str());
 }
 
+// Another copy of a program, in a process of its own (instance-lock-probe): it answers
+// whether it found one running, and keeps the lock it took until this object goes.
+class OtherCopy {
+public:
+    OtherCopy(const std::filesystem::path& folder, const std::string& program) {
+        const char* probe = std::getenv("INSTANCE_LOCK_PROBE");
+        int input[2], output[2];
+        if (!probe || ::pipe2(input, O_CLOEXEC) != 0) return;
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            ::close(input[0]);
+            ::close(input[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        const std::string folderText = folder.string();
+        char* argv[] = {const_cast<char*>(probe), const_cast<char*>(folderText.c_str()),
+                        const_cast<char*>(program.c_str()), nullptr};
+        if (::posix_spawn(&pid_, probe, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+    }
+    ~OtherCopy() {
+        if (input_ >= 0) ::close(input_);  // its input ends: it lets go and ends
+        if (output_ >= 0) ::close(output_);
+        if (pid_ <= 0) return;
+        if (!answered_) ::kill(pid_, SIGKILL);  // stuck: it must not hold up the test
+        ::waitpid(pid_, nullptr, 0);
+    }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+
+    // "first" or "already running"; empty when it gave no answer within a minute.
+    std::string answer() {
+        std::string line;
+        char c;
+        pollfd ready{output_, POLLIN, 0};
+        while (pid_ > 0 && ::poll(&ready, 1, 60'000) > 0 && ::read(output_, &c, 1) == 1) {
+            if (c == '\n') {
+                answered_ = true;
+                return line;
+            }
+            line += c;
+        }
+        return line;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    bool answered_ = false;
+};
+
 }  // namespace
+
+// Two copies of a program, each in a process of its own, whichever starts first: the lock
+// must keep out a second one that takes it the same way.
+TEST(InstanceLock, TheSecondOfTwoProcessesFindsTheFirstRunning) {
+    ASSERT_TRUE(std::getenv("INSTANCE_LOCK_PROBE")) << "INSTANCE_LOCK_PROBE names no instance-lock-probe";
+    TempDir dir;
+    const auto folder = dir / "locks";
+
+    EXPECT_FALSE(toolkit::anotherCopyRunning("fourth", folder));
+    EXPECT_EQ(OtherCopy(folder, "fourth").answer(), "already running") << "this process runs first";
+
+    {
+        OtherCopy first(folder, "fifth");
+        ASSERT_EQ(first.answer(), "first");
+        EXPECT_TRUE(toolkit::anotherCopyRunning("fifth", folder)) << "the other process runs first";
+        EXPECT_EQ(OtherCopy(folder, "fifth").answer(), "already running") << "a third beside the first";
+    }
+    EXPECT_FALSE(toolkit::anotherCopyRunning("fifth", folder)) << "the lock ended with the process that held it";
+}
 
 TEST(InstanceLock, FirstCopyTakesTheLockAndKeepsIt) {
     TempDir dir;

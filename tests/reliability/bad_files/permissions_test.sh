@@ -34,7 +34,7 @@ ends_with_error_box() {
     local box
     box=$(wait_window "Error !") || true
     [ -n "$box" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; echo "$1: no error box" >&2; return 1; }
-    xdotool windowfocus --sync "$box" key Return
+    xdo windowfocus --sync "$box" key Return
     wait_exit "$pid"
     [ "$code" -eq 1 ] || { echo "$1 ended with $code" >&2; return 1; }
 }
@@ -55,7 +55,7 @@ step "registering the data sources"
 as_user "$prog/Quillory" &
 first=$!
 window=$(wait_window "Public Quillory !") || fail "Quillory did not start"
-xdotool windowfocus --sync "$window" key ctrl+x
+xdo windowfocus --sync "$window" key ctrl+x
 wait_exit "$first"
 rm -f "$prog/address.mdb-wal" "$prog/address.mdb-shm"
 

@@ -34,7 +34,7 @@ answer_of() {
 dismiss() {
     local pid=$1 box
     box=$(visible 'Error !' | head -n 1)
-    [ -n "$box" ] && xdotool windowfocus --sync "$box" key Return 2>/dev/null
+    [ -z "$box" ] || xdo windowfocus --sync "$box" key Return
     wait_exit "$pid"
     [ "$code" -eq 0 ] || fail "refused copy ended with $code"
     # The X server may drop a dead client's windows a moment later: the next answer must

@@ -6,6 +6,9 @@
 
 #include "tests/reliability/faults/save_paths.h"
 
+#include "common/registry/registry.h"
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -22,6 +25,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace faults {
@@ -267,6 +271,67 @@ TEST_P(WriteErrors, AtEveryCallOfTheSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, WriteErrors, ::testing::Range(0, 6), testName);
+
+// ---- The registry's rewrite: a write or sync of the new text that fails leaves the old
+// text in place and says so. Only a failed sync shows that the new text is synced at all
+// before it replaces the old: a crash test cannot see the difference.
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A store holding one old value, in a folder of its own under `root`.
+registry::Registry storeWithAnOldValue(const fs::path& root, const std::string& name) {
+    registry::Registry reg(root / name / "quillory" / "registry.reg");
+    reg.createKey("SOFTWARE\\Quillory").setValue("Value", registry::Value::text("old"));
+    return reg;
+}
+
+void rewrite(const registry::Registry& reg) {
+    reg.createKey("SOFTWARE\\Quillory").setValue("Value", registry::Value::text("new"));
+}
+
+TEST(RegistryRewrite, AFailedWriteOrSyncOfTheNewTextKeepsTheOldOneAndThrows) {
+    const Shim shim = Shim::find();
+    if (!shim.loaded()) GTEST_SKIP() << kNoShim;
+    const testing_support::TempDir dir;
+    // The calls on the files in the store's folder (its own sync is not one of them).
+    const auto filesIn = [](const registry::Registry& reg) {
+        return fs::canonical(reg.file().parent_path()).string() + "/";
+    };
+
+    const registry::Registry clean = storeWithAnOldValue(dir.path(), "clean");
+    shim.arm(filesIn(clean).c_str(), LONG_MAX, 0, 0);
+    rewrite(clean);
+    shim.disarm();
+    const long calls = shim.calls();
+    ASSERT_GT(calls, 0) << "the rewrite wrote nothing";
+    std::vector<std::string> described;
+    for (long n = 0; n < calls; ++n) described.push_back(shim.describe(n));
+
+    long syncs = 0;
+    for (long n = 0; n < calls; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + ": " + described[n]);
+        const bool sync = described[n].rfind("fsync ", 0) == 0 || described[n].rfind("fdatasync ", 0) == 0;
+        syncs += sync;
+        const registry::Registry reg = storeWithAnOldValue(dir.path(), "call-" + std::to_string(n));
+        const std::string before = testing_support::readFile(reg.file());
+        const std::set<std::string> namesBefore = namesIn(reg.file().parent_path());
+        shim.arm(filesIn(reg).c_str(), n, EIO, 1);
+        EXPECT_THROW(rewrite(reg), registry::Error);
+        const long failures = shim.failures();
+        shim.disarm();
+        EXPECT_EQ(failures, 1) << "the rewrite took another course";
+        EXPECT_EQ(testing_support::readFile(reg.file()), before);
+        EXPECT_EQ(namesIn(reg.file().parent_path()), namesBefore) << "a temporary file left behind";
+        // The fault gone, the same change is stored.
+        rewrite(reg);
+        EXPECT_EQ(reg.readText("SOFTWARE\\Quillory", "Value"), "new");
+    }
+    EXPECT_GT(syncs, 0) << "the new text replaced the old one unsynced: " << joined(described);
+}
 
 // ---- Disk full: a small tmpfs of our own, filled to a chosen number of free pages.
 

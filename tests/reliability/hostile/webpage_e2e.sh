@@ -26,7 +26,7 @@ window=$(wait_window "Public Quillory !") || true
 step "a click on the web page"
 # The web page's label, from the client area's bottom left (the menu bar's height varies).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --sync $((X + 406)) $((Y + HEIGHT - 78)) click 1
+xdo mousemove --sync $((X + 406)) $((Y + HEIGHT - 78)) click 1
 for _ in $(seq $((patience * 10))); do
     ls "$calls"/xdg-open.* >/dev/null 2>&1 && break
     sleep 0.1
@@ -39,7 +39,7 @@ got=$(cat "$calls"/xdg-open.* 2>/dev/null | od -An -tx1)
 [ "$got" = "$expected" ] || { echo "argv differs"; failures=$((failures + 1)); }
 [ ! -e "$work/pwned1" ] && [ ! -e "$work/pwned2" ] || { echo "the caption ran"; failures=$((failures + 1)); }
 
-xdotool windowfocus --sync "$window" key ctrl+x
+xdo windowfocus --sync "$window" key ctrl+x
 wait_exit "$pid"
 note="one argument, the caption unchanged, no command run"
 if [ ${#trace[@]} -gt 0 ]; then
