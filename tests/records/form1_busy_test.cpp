@@ -141,13 +141,7 @@ private:
     int writer_ = -1;
 };
 
-struct Window : RecordsWindow {
-    Window() {
-        db.addContact("reminder", asha());  // RecNo 7
-        start();
-        shell.boxes.clear();
-    }
-    form1& w() { return *window; }
+struct Window : WindowOverAsha {
     void typeNewEntry() {
         form1& f = *window;
         f.Command5->click();

@@ -39,13 +39,7 @@ struct Entry {
     QString webpage = "meera.example.com";
 };
 
-struct Window : RecordsWindow {
-    Window() {
-        db.addContact("reminder", asha());  // RecNo 7
-        start();
-        shell.boxes.clear();
-    }
-    form1& w() { return *window; }
+struct Window : WindowOverAsha {
 
     void fill(const Entry& e) {
         form1& f = *window;

@@ -40,4 +40,14 @@ struct RecordsWindow {
     }
 };
 
+// A started window over ASHA alone (RecNo 7), no box shown yet.
+struct WindowOverAsha : RecordsWindow {
+    WindowOverAsha() {
+        db.addContact("reminder", asha());
+        start();
+        shell.boxes.clear();
+    }
+    records::form1& w() { return *window; }
+};
+
 }  // namespace records_test
