@@ -27,17 +27,6 @@ std::string cleanName(std::string_view name, bool dots) {
     return out;
 }
 
-// What this writer never means: it writes UTF-8 and no quoted-printable, so a CHARSET
-// or a text ENCODING kept from a card read (whose value is decoded by now) would be false.
-bool isLeftOut(std::string_view name, const Parameter& p) {
-    if (equalsIgnoringCase(name, "CHARSET")) return true;
-    if (!equalsIgnoringCase(name, "ENCODING")) return false;
-    for (const std::string& v : p.values)
-        if (equalsIgnoringCase(v, "QUOTED-PRINTABLE") || equalsIgnoringCase(v, "8BIT") || equalsIgnoringCase(v, "7BIT"))
-            return true;
-    return false;
-}
-
 // Appends `text` with every CRLF, CR or LF turned into the two characters "\n".
 void appendWithoutLineBreaks(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -52,15 +41,37 @@ void appendWithoutLineBreaks(std::string& out, std::string_view text) {
 }
 
 // A parameter value as it can stand: no double quote (neither 3.0 nor 4.0 without RFC 6868
-// can hold one), no line break; quoted when it holds ',' ';' or ':' (or starts or ends
-// with a blank, which a reader would trim).
-void appendParameterValue(std::string& out, std::string_view value) {
+// can hold one), no line break.
+std::string standingParameterValue(std::string_view value) {
     std::string clean;
     clean.reserve(value.size());
     for (char c : value) {
         if (c == '"') continue;
         clean.push_back(c == '\r' || c == '\n' ? ' ' : c);
     }
+    return clean;
+}
+
+// What this writer never means: it writes UTF-8 and no quoted-printable, so a CHARSET
+// or a text ENCODING kept from a card read (whose value is decoded by now) would be false.
+// An ENCODING is judged as a reader will see it once written: its quotes gone, its blanks
+// trimmed.
+bool isLeftOut(std::string_view name, const Parameter& p) {
+    if (equalsIgnoringCase(name, "CHARSET")) return true;
+    if (!equalsIgnoringCase(name, "ENCODING")) return false;
+    for (const std::string& value : p.values) {
+        const std::string standing = standingParameterValue(value);
+        const std::string_view v = text::trim(standing, text::kBlanks);
+        if (equalsIgnoringCase(v, "QUOTED-PRINTABLE") || equalsIgnoringCase(v, "8BIT") || equalsIgnoringCase(v, "7BIT"))
+            return true;
+    }
+    return false;
+}
+
+// Quoted when it holds ',' ';' or ':' (or starts or ends with a blank, which a reader
+// would trim).
+void appendParameterValue(std::string& out, std::string_view value) {
+    const std::string clean = standingParameterValue(value);
     bool quote = clean.find_first_of(",;:") != std::string::npos ||
                  (!clean.empty() && (clean.front() == ' ' || clean.front() == '\t' || clean.back() == ' ' ||
                                      clean.back() == '\t'));

@@ -186,6 +186,28 @@ TEST(RoundTrip, AwkwardValuesComeBack) {
     }
 }
 
+// A text ENCODING that reads back as quoted-printable once its quotes and blanks are gone
+// would make the reader join the next line onto a value ending in "=".
+TEST(RoundTrip, AnEncodingLeftOutAsItWouldBeReadIsLeftOut) {
+    for (const std::string encoding : {"QUOTED-PRINTABLE\"\"\"", "\"quoted-printable\"", "QUOTED-PRINTABLE\n", " 8bit"}) {
+        SCOPED_TRACE(encoding);
+        std::ostringstream out;
+        vcard::Writer w(out, vcard::Version::V3);
+        w.begin();
+        w.property("N", {{"ENCODING", {encoding}}}, "M\xC3\xBCller;J\xC3\xBCrgen;;=");
+        w.property("FN", {}, "J\xC3\xBCrgen M\xC3\xBCller");
+        w.end();
+        std::istringstream in(out.str());
+        vcard::Reader reader(in);
+        vcard::Card card;
+        vcard::Skipped skipped;
+        ASSERT_EQ(reader.next(card, skipped), vcard::Reader::Result::Card);
+        ASSERT_EQ(card.properties.size(), 2u) << out.str();
+        EXPECT_EQ(card.properties[0].value, "M\xC3\xBCller;J\xC3\xBCrgen;;=");
+        EXPECT_EQ(card.properties[1].name, "FN");
+    }
+}
+
 TEST(RoundTrip, ParameterValuesComeBack) {
     std::ostringstream out;
     vcard::Writer w(out, vcard::Version::V4);
