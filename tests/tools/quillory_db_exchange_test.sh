@@ -127,10 +127,13 @@ grep -q "no terminal" "$work/err" || fail "without a terminal it said: $(cat "$w
 
 # A password file is kept like a private key: a small regular file only its owner may read
 # or write. Anything else is refused with a word, before it is read.
+# A reader that never stops would take all memory; this one is stopped at 1 GiB (but in a
+# sanitizer build, whose shadow memory alone is larger, where the 300 s limit stops it).
+memory_limit=1048576
+if ldd "$tool" | grep -q libasan; then memory_limit=unlimited; fi
 password_file_refused() {  # file, what the refusal says
     rm -f "$work/q.vcf"
-    # A reader that never stops would take all memory; this one is stopped at 1 GiB.
-    [ "$(status bash -c 'ulimit -v 1048576; exec "$@"' - "$tool" export --personal --password-file "$1" "$a" "$work/q.vcf")" = 1 ] ||
+    [ "$(status bash -c 'ulimit -v "$0"; exec "$@"' "$memory_limit" "$tool" export --personal --password-file "$1" "$a" "$work/q.vcf")" = 1 ] ||
         fail "password file $1 was taken: $(cat "$work/err")"
     grep -q "$2" "$work/err" || fail "password file $1 said: $(cat "$work/err")"
     [ ! -e "$work/q.vcf" ] || fail "password file $1: the export was written"
