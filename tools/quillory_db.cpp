@@ -12,6 +12,9 @@
 //                            whether DIR/address.mdb holds only what Quillory made; with
 //                            --repair, a copy kept first, the triggers of someone else's
 //                            dropped (see check_command.h)
+//   quillory-db backup DIR FILE, quillory-db restore DIR FILE
+//                            a consistent copy of DIR/address.mdb as the new FILE; FILE put
+//                            back into it, the current one kept first (see backup_command.h)
 //
 // create and ensure first copy the delivered settings file (beside quillory-db, or in an
 // installed share/quillory/) into DIR when DIR has none; the database password hashed into the new file is the one of DIR/quillory.conf.
@@ -21,6 +24,7 @@
 #include "common/settings/folder_layout.h"
 #include "common/settings/install_settings.h"
 #include "common/settings/program_folder.h"
+#include "tools/backup_command.h"
 #include "tools/check_command.h"
 #include "tools/exchange_command.h"
 
@@ -35,7 +39,7 @@ namespace fs = std::filesystem;
 int usage() {
     std::cerr << "usage: quillory-db create DIR\n"
                  "       quillory-db ensure DIR\n"
-              << tools::kExchangeUsage << tools::kCheckUsage;
+              << tools::kExchangeUsage << tools::kCheckUsage << tools::kBackupUsage;
     return 2;
 }
 
@@ -60,6 +64,8 @@ int main(int argc, char** argv) {
     if (verb == "export") return tools::exportCommand(argc - 2, argv + 2);
     if (verb == "import") return tools::importCommand(argc - 2, argv + 2);
     if (verb == "check") return tools::checkCommand(argc - 2, argv + 2);
+    if (verb == "backup") return tools::backupCommand(argc - 2, argv + 2);
+    if (verb == "restore") return tools::restoreCommand(argc - 2, argv + 2);
     if (argc != 3) return usage();
     if (verb == "create") return layOut(argv[2], false);
     if (verb == "ensure") return layOut(argv[2], true);

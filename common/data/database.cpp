@@ -106,6 +106,30 @@ void Database::copyTo(const std::filesystem::path& file) const {
     }
 }
 
+namespace {
+struct FinishBackup {
+    void operator()(sqlite3_backup* backup) const noexcept { sqlite3_backup_finish(backup); }
+};
+using BackupHandle = std::unique_ptr<sqlite3_backup, FinishBackup>;
+}  // namespace
+
+// A step of no pages takes the locks and copies nothing; the next one copies the rest
+// under the same lock. A backup finished before its end rolls back what it wrote.
+void Database::replaceWith(const Database& source, const std::function<void()>& whileHeld) {
+    BackupHandle backup(sqlite3_backup_init(db_.get(), "main", source.db_.get(), "main"));
+    if (!backup) check(sqlite3_errcode(db_.get()));
+    const auto fail = [&](int rc) {
+        sqlite3_backup_finish(backup.release());  // leaves its error on this connection
+        check(rc);
+    };
+    int rc = sqlite3_backup_step(backup.get(), 0);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) fail(rc);
+    whileHeld();
+    rc = sqlite3_backup_step(backup.get(), -1);
+    if (rc != SQLITE_DONE) fail(rc);
+    check(sqlite3_backup_finish(backup.release()));
+}
+
 std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 
 StatementHandle Database::take(std::string_view sql, StatementHandle*& slot) {

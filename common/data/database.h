@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ public:
     // The whole file as this connection sees it, into `file`, a new file of mode 0600
     // (kCannotOpen when there is one); nothing is left of a copy that fails.
     void copyTo(const std::filesystem::path& file) const;
+    // The whole of `source` written into this file, through SQLite, as one transaction:
+    // either all of it lands or none. `whileHeld` runs once this connection holds the
+    // write lock and before a page is written, so what it reads through another connection
+    // is what is replaced. kCurrentlyLocked when another connection holds the file past
+    // the busy timeout.
+    void replaceWith(const Database& source, const std::function<void()>& whileHeld);
 
 private:
     friend class Statement;

@@ -60,4 +60,23 @@ struct RepairDone {
 // no database of ours: kCannotOpen, and nothing made.
 RepairDone repairDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& copy);
 
+// A consistent copy of `file` as `copy`, through SQLite, also while the programs write to it:
+// a new file of mode 0600 (one already there is refused, kCannotOpen, and left as it is).
+void backUpDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& copy);
+
+// The highest `PRAGMA user_version` this program reads. The delivered file has 0; a later
+// Quillory that stores what this one would lose or misread raises it.
+inline constexpr std::int64_t kFileVersion = 0;
+
+// The folder beside `file` where copies of it are kept (mode 0700 when made here).
+std::filesystem::path backupFolder(const std::filesystem::path& file);
+
+// Puts the copy `backup` into the live `file`: refused (kCannotOpen, `file` untouched) when
+// `backup` is not a database of ours by the check at open, or is of a newer file version;
+// otherwise `file` is kept first as a new copy in backupFolder(file), then the whole of
+// `backup` is written into it through SQLite in one transaction, so that a journal beside
+// `file` is never replayed onto it. Another connection holding `file` past the busy
+// timeout: kCurrentlyLocked, untouched. Answers the name of the kept copy.
+std::filesystem::path restoreDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& backup);
+
 }  // namespace data

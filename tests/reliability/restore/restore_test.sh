@@ -1,8 +1,8 @@
 #!/bin/bash
-# The README's backup and restore commands, run as written, on a program folder where a
-# program died with saved rows still in address.mdb-wal: the restore brings back exactly the
-# backup, sound and with its mode, and the programs read it.
-#   BIN  the build's program folder   README  the README whose commands are run
+# quillory-db backup and restore on a program folder where a program died with saved rows
+# still in address.mdb-wal: the restore brings back exactly the backup, sound and with its
+# mode, the journal never replayed onto it, and the programs read it.
+#   BIN  the build's program folder
 set -eu
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -16,22 +16,12 @@ dir="$work/folder"
 mkdir "$dir"
 "$BIN/quillory-db" create "$dir" >/dev/null
 
-# The README's command whose text holds WORD, run with its paths on this folder.
-readme_command() {
-    local line
-    line=$(grep -F "sqlite3 build/bin/address.mdb \"$1" "$README" | head -n 1)
-    [ -n "$line" ] || fail "the README has no sqlite3 $1 command"
-    line=${line//build\/bin/$dir}
-    line=${line//\$HOME/$HOME}
-    eval "$line"
-}
-
 rows() { sqlite3 "$dir/address.mdb" "SELECT count(*) FROM reminder"; }
 
 # 50 rows, then the backup.
 sqlite3 "$dir/address.mdb" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)
     INSERT INTO reminder (RecNo, Name) SELECT i, 'BACKED UP ' || i FROM n"
-readme_command .backup
+"$BIN/quillory-db" backup "$dir" "$HOME/address-backup.mdb" >/dev/null || fail "quillory-db backup"
 [ -s "$HOME/address-backup.mdb" ] || fail "the backup command made no copy"
 
 # A program saves 2,000 more rows and dies before its WAL is copied back into the file.
@@ -43,13 +33,15 @@ WITH RECURSIVE n(i) AS (SELECT 51 UNION ALL SELECT i + 1 FROM n WHERE i < 2050)
 SQL
 [ -s "$dir/address.mdb-wal" ] || fail "the dead program left no WAL (the test set-up is wrong)"
 
-readme_command .restore
+"$BIN/quillory-db" restore "$dir" "$HOME/address-backup.mdb" >/dev/null || fail "quillory-db restore"
 
 [ "$(rows)" = 50 ] || fail "the restore holds $(rows) rows, not the backup's 50"
 [ "$(sqlite3 "$dir/address.mdb" "PRAGMA integrity_check")" = ok ] || fail "the restored file is not sound"
 [ "$(sqlite3 "$dir/address.mdb" "SELECT count(*) FROM reminder WHERE Name LIKE 'CRASH%'")" = 0 ] \
     || fail "rows of the crash came back"
 [ "$(stat -c %a "$dir/address.mdb")" = 600 ] || fail "the restore changed the mode to $(stat -c %a "$dir/address.mdb")"
+kept=$(ls "$dir"/backups/*.mdb)
+[ "$(sqlite3 "$kept" "SELECT count(*) FROM reminder")" = 2050 ] || fail "the copy kept before the restore lost the rows of the crash"
 cards=$("$BIN/quillory-db" export "$dir" - | grep -c '^BEGIN:VCARD' || true)
 [ "$cards" = 50 ] || fail "quillory-db exports $cards contacts from the restored file, not 50"
-echo "FIGURE | restore | the README's backup, a program killed with 2,000 saved rows in its WAL, the README's restore | 1 | 0 | the backup's 50 rows, sound, mode 600, read by quillory-db"
+echo "FIGURE | restore | quillory-db backup, a program killed with 2,000 saved rows in its WAL, quillory-db restore | 1 | 0 | the backup's 50 rows, sound, mode 600, read by quillory-db"

@@ -1,0 +1,87 @@
+// Copies of the live file on request, and putting one back (see database_file.h).
+
+#include "common/data/database.h"
+#include "common/data/database_file.h"
+#include "common/data/error.h"
+#include "common/files/error.h"
+#include "common/files/temp_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <system_error>
+
+namespace data {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int64_t fileVersion(Database& db) {
+    Statement version(db, "PRAGMA user_version");
+    version.step();
+    return version.integer(0);
+}
+
+// Made when missing; a folder already there is used as it is.
+fs::path madeBackupFolder(const fs::path& file) {
+    const fs::path folder = backupFolder(file);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw Error(kCannotOpen, folder.string() + " cannot be made: " + files::systemError());
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        throw Error(kCannotOpen, folder.string() + " is not a folder");
+    return folder;
+}
+
+// Named for the moment; a second one in the same second gets a name of its own. The copy
+// itself refuses a name that appears meanwhile.
+fs::path keptCopyName(const fs::path& folder, const fs::path& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = (folder / file.stem()).string() + "-before-restore-" + stamp;
+    fs::path name = base + file.extension().string();
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(name, ec)); ++n)
+        name = base + "-" + std::to_string(n) + file.extension().string();
+    return name;
+}
+
+std::shared_ptr<Database> openedBackup(const fs::path& backup) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(backup, ec))) throw Error(kCannotOpen, backup.string() + " is not there");
+    if (const std::optional<std::string> why = whyNotOurDatabase(backup))
+        throw Error(kCannotOpen, backup.string() + " is not a Quillory database: it is " + *why);
+    std::shared_ptr<Database> source = Database::open(backup);
+    if (fileVersion(*source) > kFileVersion)
+        throw Error(kCannotOpen, backup.string() + " was made by a newer Quillory (file version " +
+                                     std::to_string(fileVersion(*source)) + "; this one reads up to " +
+                                     std::to_string(kFileVersion) + ")");
+    return source;
+}
+
+}  // namespace
+
+void backUpDatabaseFile(const fs::path& file, const fs::path& copy) { Database::open(file)->copyTo(copy); }
+
+fs::path backupFolder(const fs::path& file) { return files::folderOf(file) / "backups"; }
+
+fs::path restoreDatabaseFile(const fs::path& file, const fs::path& backup) {
+    const std::shared_ptr<Database> source = openedBackup(backup);
+    const std::shared_ptr<Database> live = Database::open(file);
+    const fs::path folder = madeBackupFolder(file);
+    fs::path kept;
+    // The copy is read through a second connection while the write lock is held, so it
+    // holds exactly what the restore replaces.
+    live->replaceWith(*source, [&] {
+        kept = keptCopyName(folder, file);
+        Database::open(file)->copyTo(kept);
+    });
+    return kept;
+}
+
+}  // namespace data
