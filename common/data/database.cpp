@@ -3,10 +3,12 @@
 #include "common/files/atomic_file.h"
 #include "common/files/descriptor.h"
 #include "common/files/error.h"
+#include "common/files/temp_files.h"
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,15 +77,20 @@ void Database::checkpoint() {
 }
 
 std::filesystem::path Database::file() const { return sqlite3_db_filename(db_.get(), "main"); }
-// Made new and empty first, so that nothing already there is ever written over.
-void Database::copyTo(const std::filesystem::path& file) const {
-    if (!files::openFile(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600))
-        throw Error(kCannotOpen, file.string() + ": " + files::systemError());
+namespace {
+
+[[noreturn]] void cannotCopy(const std::filesystem::path& file, const std::string& why, int rc = 0) {
+    throw Error(rc ? kProviderFailure : kCannotOpen, "the copy " + file.string() + " could not be made: " + why, rc);
+}
+
+// The copy's pages from `source`; a journal would only be left behind by a kill.
+int copyPages(sqlite3* source, const std::string& file, std::string& why) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     DatabaseHandle copy(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_backup* backup = sqlite3_backup_init(raw, "main", db_.get(), "main");
+        sqlite3_backup* backup = sqlite3_backup_init(raw, "main", source, "main");
         if (!backup) {
             rc = sqlite3_errcode(raw);
         } else {
@@ -92,15 +99,40 @@ void Database::copyTo(const std::filesystem::path& file) const {
             rc = rc == SQLITE_DONE ? finished : rc;
         }
     }
-    if (rc != SQLITE_OK) {
-        const std::string why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        copy.reset();
-        ::unlink(file.c_str());
-        throw Error(kProviderFailure, "the copy " + file.string() + " could not be made: " + why, rc);
-    }
-    copy.reset();
+    if (rc != SQLITE_OK) why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    return rc;
+}
+
+}  // namespace
+
+// Made under a temporary name and given its own only once whole and on disk, never over
+// something already there: a copy cut short is never taken for one.
+void Database::copyTo(const std::filesystem::path& file) const {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) cannotCopy(file, "it exists already");
+    files::removeDeadTempFiles(file);
+    std::string temp = files::tempFilePattern(file);
+    files::Descriptor fd;
     try {
-        files::syncFolder(file.has_parent_path() ? file.parent_path() : ".");  // the name lasts as the bytes do
+        fd = files::createLocked(temp);
+    } catch (const files::Error& e) {
+        cannotCopy(file, e.what());
+    }
+    struct RemoveUnlessPlaced {
+        const std::string& name;
+        bool placed = false;
+        ~RemoveUnlessPlaced() {
+            if (!placed) ::unlink(name.c_str());
+        }
+    } made{temp};
+    if (::fchmod(fd.get(), 0600) != 0) cannotCopy(file, files::systemError());
+    std::string why;
+    if (const int rc = copyPages(db_.get(), temp, why); rc != SQLITE_OK) cannotCopy(file, why, rc);
+    if (::fsync(fd.get()) != 0) cannotCopy(file, files::systemError());
+    try {
+        if (!files::renameIfFree(temp, file)) cannotCopy(file, "it exists already");
+        made.placed = true;
+        files::syncFolder(files::folderOf(file));  // the name lasts as the bytes do
     } catch (const files::Error& e) {
         throw Error(kProviderFailure, "the copy " + file.string() + " could not be kept: " + e.what());
     }

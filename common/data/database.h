@@ -58,7 +58,8 @@ public:
     void checkpoint();
     std::filesystem::path file() const;  // as opened: absolute
     // The whole file as this connection sees it, into `file`, a new file of mode 0600
-    // (kCannotOpen when there is one); nothing is left of a copy that fails.
+    // (kCannotOpen when there is one); nothing is left of a copy that fails, and a copy
+    // that is killed is only ever under a temporary name.
     void copyTo(const std::filesystem::path& file) const;
     // The whole of `source` written into this file, through SQLite, as one transaction:
     // either all of it lands or none. `whileHeld` runs once this connection holds the

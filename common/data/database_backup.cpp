@@ -32,6 +32,7 @@ fs::path madeBackupFolder(const fs::path& file) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(folder, ec)))
         throw Error(kCannotOpen, folder.string() + " is not a folder");
+    files::removeDeadTempFiles(folder, [](std::string_view) { return true; });  // of copies that were killed
     return folder;
 }
 
