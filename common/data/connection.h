@@ -45,6 +45,7 @@ public:
 private:
     friend class Recordset;
     friend class ContactTable;
+    friend class DeletedRecords;
     std::shared_ptr<Database> database() const;  // kBadArgument when closed
 
     std::filesystem::path registryFile_;

@@ -2,6 +2,7 @@
 
 #include "common/data/connection.h"
 #include "common/data/database.h"
+#include "common/data/deleted_records.h"
 #include "common/data/error.h"
 #include "common/data/table_names.h"
 #include "common/text/ascii.h"
@@ -248,6 +249,7 @@ void Recordset::remove() {
     bool erased = false;
     {
         Transaction transaction(*db_);
+        keepDeletedRow(*db_, table_, rowid_);
         {
             Statement erase(*db_, sql_.remove);
             erase.bind(1, rowid_);

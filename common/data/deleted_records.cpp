@@ -1,0 +1,156 @@
+#include "common/data/deleted_records.h"
+
+#include "common/data/connection.h"
+#include "common/data/contact_table.h"
+#include "common/data/database.h"
+#include "common/data/error.h"
+#include "common/data/schema.h"
+#include "common/data/table_names.h"
+
+#include <strings.h>
+
+namespace data {
+namespace {
+
+// The contact columns, by the names the contact tables have; the values are kept as they
+// were stored (no type, so no conversion).
+constexpr const char* kColumns = "RecNo,Name,DOB,Age,Sex,Phone,Mobile,Address,City,Country,Email,Webpage,Category";
+constexpr const char* kColumnsAfterRecNo = "Name,DOB,Age,Sex,Phone,Mobile,Address,City,Country,Email,Webpage,Category";
+constexpr int kColumnCount = 13;
+
+std::string deletedTable() { return quotedName(kDeletedTable); }
+
+bool tableExists(Database& db, const char* name) {
+    Statement find(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
+    find.bindText(1, name);
+    find.step();
+    return find.integer(0) != 0;
+}
+
+bool isContactTable(const std::string& table) {
+    for (const char* name : kContactTables)
+        if (::strcasecmp(table.c_str(), name) == 0) return true;
+    return false;
+}
+
+// The table's transaction, undone unless committed: the table outlives a failed call.
+class Write {
+public:
+    explicit Write(ContactTable& table) : table_(table) { table_.begin(); }
+    ~Write() {
+        if (!committed_) table_.rollback();
+    }
+    Write(const Write&) = delete;
+    Write& operator=(const Write&) = delete;
+    void commit() {
+        table_.commit();
+        committed_ = true;
+    }
+
+private:
+    ContactTable& table_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+void keepDeletedRow(Database& db, const std::string& table, std::int64_t rowid) {
+    if (!isContactTable(table)) return;
+    // AUTOINCREMENT: an id said to the user never comes to mean another record.
+    db.execute("CREATE TABLE IF NOT EXISTS " + deletedTable() +
+               " (id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, deleted TEXT NOT NULL, uid TEXT, " + kColumns +
+               ")");
+    const std::string uid = tableExists(db, kUidTable) ? "(SELECT u.uid FROM " + quotedName(kUidTable) +
+                                                             " AS u WHERE u.tbl=?1 AND u.row=t.rowid)"
+                                                       : std::string("NULL");
+    Statement keep(db, "INSERT INTO " + deletedTable() + " (tbl,deleted,uid," + kColumns + ") SELECT ?1," +
+                           "strftime('%Y-%m-%dT%H:%M:%SZ','now')," + uid + "," + kColumns + " FROM " + quotedName(table) +
+                           " AS t WHERE t.rowid=?2");
+    keep.bindText(1, table);
+    keep.bind(2, rowid);
+    keep.step();
+}
+
+DeletedRecords::DeletedRecords(const Connection& connection, std::string_view table)
+    : db_(connection.database()), table_(std::make_unique<ContactTable>(connection, table)),
+      name_(storedTableName(*db_, table)) {}
+
+DeletedRecords::~DeletedRecords() = default;
+
+bool DeletedRecords::hasTable() const { return tableExists(*db_, kDeletedTable); }
+
+std::vector<DeletedRecord> DeletedRecords::list() const {
+    std::vector<DeletedRecord> out;
+    if (!hasTable()) return out;
+    Statement rows(*db_, "SELECT id,deleted,uid," + std::string(kColumns) + " FROM " + deletedTable() +
+                             " WHERE tbl=?1 ORDER BY id DESC");
+    rows.bindText(1, name_);
+    while (rows.step()) {
+        DeletedRecord r;
+        r.id = rows.integer(0);
+        r.deletedAt = rows.text(1);
+        const Value uid = rows.value(2);
+        if (!uid.isNull()) r.uid = uid.text();
+        for (int i = 0; i < kColumnCount; ++i) r.columns.push_back(rows.value(3 + i));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+DeletedRecords::Kept DeletedRecords::read(std::int64_t id) const {
+    if (hasTable()) {
+        Statement find(*db_, "SELECT uid, typeof(RecNo)='integer', RecNo FROM " + deletedTable() + " WHERE id=?1 AND tbl=?2");
+        find.bind(1, id);
+        find.bindText(2, name_);
+        if (find.step()) {
+            Kept r;
+            const Value uid = find.value(0);
+            if (!uid.isNull()) r.uid = uid.text();
+            if (find.integer(1) != 0) r.recNo = find.integer(2);
+            return r;
+        }
+    }
+    throw Error(kNoCurrentRow, "there is no deleted record " + std::to_string(id) + " of this table");
+}
+
+void DeletedRecords::drop(std::int64_t id) {
+    Statement erase(*db_, "DELETE FROM " + deletedTable() + " WHERE id=?1 AND tbl=?2");
+    erase.bind(1, id);
+    erase.bindText(2, name_);
+    erase.step();
+}
+
+Restored DeletedRecords::restore(std::int64_t id) {
+    Write write(*table_);
+    const Kept kept = read(id);
+    Restored done;
+    if (kept.recNo && !table_->rowOfRecNo(*kept.recNo)) {
+        done.recNo = *kept.recNo;
+        done.sameRecNo = true;
+    } else {
+        done.recNo = table_->largestRecNo().value_or(0) + 1;
+    }
+    std::int64_t row = 0;
+    {
+        Statement back(*db_, "INSERT INTO " + quotedName(name_) + " (" + kColumns + ") SELECT ?1," + kColumnsAfterRecNo +
+                                 " FROM " + deletedTable() + " WHERE id=?2");
+        back.bind(1, done.recNo);
+        back.bind(2, id);
+        back.step();
+        row = db_->lastInsertRowid();
+    }
+    done.hadUid = !kept.uid.empty();
+    if (done.hadUid) done.uidBack = table_->addUidUnlessHeld(row, kept.uid);
+    drop(id);
+    write.commit();
+    return done;
+}
+
+void DeletedRecords::removeForGood(std::int64_t id) {
+    Write write(*table_);
+    read(id);
+    drop(id);
+    write.commit();
+}
+
+}  // namespace data

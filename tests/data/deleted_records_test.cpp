@@ -1,0 +1,120 @@
+// A row the cursor deletes is kept, with its UID, and comes back: with its number when that
+// is free, else the next one; a table's deleted records are only ever seen through it.
+
+#include "common/data/connection.h"
+#include "common/data/contact_table.h"
+#include "common/data/deleted_records.h"
+#include "common/data/error.h"
+#include "common/data/recordset.h"
+#include "tests/data/data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using data_tests::DataFolder;
+using data_tests::failureOf;
+using data_tests::RawFile;
+using Rows = std::vector<std::string>;
+
+class DeletedRecords : public testing::Test {
+protected:
+    void SetUp() override {
+        f.seed(1, 3);
+        f.seed(1, 2, "personal");
+        data::ContactTable table(connection, "reminder");
+        table.begin();
+        table.setUid(*table.rowOfRecNo(2), "uid-of-2");
+        table.commit();
+    }
+
+    // Deletes the row with `recNo` as the records window's Delete does.
+    void deleteRecord(int recNo, const char* table = "reminder") {
+        data::Recordset rs;
+        rs.open(std::string("Select * from ") + table, connection);
+        while (rs.field(0).number() != recNo) rs.moveNext();
+        rs.remove();
+    }
+
+    Rows uids() { return RawFile(f.database()).rows("SELECT row, uid FROM quillory_uid WHERE tbl='reminder' ORDER BY row"); }
+
+    DataFolder f;
+    data::Connection connection = f.connect();
+};
+
+TEST_F(DeletedRecords, ADeleteKeepsTheRowAndItsUidAndARestoreBringsThemBack) {
+    deleteRecord(3);
+    deleteRecord(2);
+    EXPECT_EQ(f.contents(), (Rows{"1|N1"})) << "the table loses the row as before";
+    EXPECT_EQ(uids(), Rows{}) << "the trigger drops the UID of the deleted row";
+
+    data::DeletedRecords deleted(connection, "reminder");
+    const std::vector<data::DeletedRecord> listed = deleted.list();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].columns[1].text(), "N2") << "newest first";
+    EXPECT_EQ(listed[0].uid, "uid-of-2");
+    EXPECT_EQ(listed[1].columns[1].text(), "N3");
+    EXPECT_EQ(listed[1].uid, "");
+    EXPECT_TRUE(std::regex_match(listed[0].deletedAt, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << listed[0].deletedAt;
+    EXPECT_EQ(listed[0].columns.size(), 13u);
+
+    const data::Restored back = deleted.restore(listed[0].id);
+    EXPECT_EQ(back.recNo, 2);
+    EXPECT_TRUE(back.sameRecNo);
+    EXPECT_TRUE(back.uidBack);
+    EXPECT_EQ(f.contents(), (Rows{"1|N1", "2|N2"}));
+    EXPECT_EQ(RawFile(f.database()).rows("SELECT uid FROM quillory_uid AS u JOIN reminder AS r ON u.row=r.rowid "
+                                         "WHERE u.tbl='reminder' AND r.RecNo=2"),
+              Rows{"uid-of-2"});
+    EXPECT_EQ(deleted.list().size(), 1u) << "a restored record is no longer among the deleted";
+    EXPECT_EQ(failureOf([&] { deleted.restore(listed[0].id); }), data::kNoCurrentRow);
+}
+
+TEST_F(DeletedRecords, ANumberOrUidTakenMeanwhileGivesTheNextNumberAndNoUid) {
+    deleteRecord(2);
+    f.exec("INSERT INTO reminder (RecNo, Name) VALUES (2, 'NEW'), (7, 'N7')");
+    {
+        data::ContactTable table(connection, "reminder");
+        table.begin();
+        table.setUid(*table.rowOfRecNo(7), "uid-of-2");
+        table.commit();
+    }
+    data::DeletedRecords deleted(connection, "reminder");
+    const data::Restored back = deleted.restore(deleted.list().at(0).id);
+    EXPECT_EQ(back.recNo, 8);
+    EXPECT_FALSE(back.sameRecNo);
+    EXPECT_FALSE(back.uidBack);
+    EXPECT_EQ(f.contents(), (Rows{"1|N1", "3|N3", "2|NEW", "7|N7", "8|N2"}));
+}
+
+TEST_F(DeletedRecords, PersonalOnesAreNeverSeenThroughThePublicTable) {
+    deleteRecord(1, "personal");
+    data::DeletedRecords ofPublic(connection, "reminder");
+    data::DeletedRecords ofPersonal(connection, "personal");
+    EXPECT_TRUE(ofPublic.list().empty());
+    const std::vector<data::DeletedRecord> personal = ofPersonal.list();
+    ASSERT_EQ(personal.size(), 1u);
+    EXPECT_EQ(failureOf([&] { ofPublic.restore(personal[0].id); }), data::kNoCurrentRow);
+    EXPECT_EQ(failureOf([&] { ofPublic.removeForGood(personal[0].id); }), data::kNoCurrentRow);
+    ofPersonal.removeForGood(personal[0].id);
+    EXPECT_TRUE(ofPersonal.list().empty());
+    EXPECT_EQ(f.contents("personal"), (Rows{"2|N2"}));
+}
+
+TEST_F(DeletedRecords, AFileWithoutTheTableGetsItAtTheFirstDeleteAndStillOpens) {
+    const auto hasTable = [&] {
+        return RawFile(f.database()).rows("SELECT count(*) FROM sqlite_master WHERE name='quillory_deleted'");
+    };
+    EXPECT_EQ(hasTable(), Rows{"0"});
+    EXPECT_TRUE(data::DeletedRecords(connection, "reminder").list().empty());
+    deleteRecord(1);
+    EXPECT_EQ(hasTable(), Rows{"1"});
+    const data::Connection again = f.connect();  // the open check takes the table as ours
+    EXPECT_EQ(data::DeletedRecords(again, "reminder").list().size(), 1u);
+}
+
+}  // namespace
