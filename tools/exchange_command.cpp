@@ -292,6 +292,19 @@ int run(Direction direction, int argc, char** argv) {
 
 }  // namespace
 
+data::Connection openContacts(const fs::path& folder, bool personal, const std::optional<fs::path>& passwordFile) {
+    try {
+        Request request;
+        request.personal = personal;
+        request.passwordFile = passwordFile;
+        data::Connection connection = openFolder(folder);
+        if (personal) requirePersonalPassword(connection, request);
+        return connection;
+    } catch (const Failure& e) {
+        throw OpenFailure{e.what};
+    }
+}
+
 int exportCommand(int argc, char** argv) { return run(Direction::Export, argc, argv); }
 int importCommand(int argc, char** argv) { return run(Direction::Import, argc, argv); }
 

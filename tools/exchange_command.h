@@ -2,11 +2,26 @@
 // quillory-db export and import: contacts of a program folder's table to and from vCard,
 // CSV and vdir.
 
+#include "common/data/connection.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
 namespace tools {
 
 // argv after the verb; the exit code: 0 when it ran, 1 when it could not, 2 for a usage error.
 int exportCommand(int argc, char** argv);
 int importCommand(int argc, char** argv);
+
+// The program folder's database; with `personal`, the personal-mode password asked for (or
+// read from `passwordFile`) and checked as export and import check it. The reason when it
+// cannot be opened or the password is wrong: OpenFailure.
+struct OpenFailure {
+    std::string what;
+};
+data::Connection openContacts(const std::filesystem::path& folder, bool personal,
+                              const std::optional<std::filesystem::path>& passwordFile);
 
 inline constexpr const char* kExchangeUsage =
     "       quillory-db export [--personal] [--password-file FILE] [--format vcard|vcard3|csv|vdir] DIR FILE\n"

@@ -15,6 +15,8 @@
 //   quillory-db backup DIR FILE, quillory-db restore DIR FILE
 //                            a consistent copy of DIR/address.mdb as the new FILE; FILE put
 //                            back into it, the current one kept first (see backup_command.h)
+//   quillory-db deleted ... DIR, quillory-db undelete ... DIR ID
+//                            deleted records listed and brought back (see deleted_command.h)
 //
 // create and ensure first copy the delivered settings file (beside quillory-db, or in an
 // installed share/quillory/) into DIR when DIR has none; the database password hashed into the new file is the one of DIR/quillory.conf.
@@ -26,6 +28,7 @@
 #include "common/settings/program_folder.h"
 #include "tools/backup_command.h"
 #include "tools/check_command.h"
+#include "tools/deleted_command.h"
 #include "tools/exchange_command.h"
 
 #include <filesystem>
@@ -39,7 +42,7 @@ namespace fs = std::filesystem;
 int usage() {
     std::cerr << "usage: quillory-db create DIR\n"
                  "       quillory-db ensure DIR\n"
-              << tools::kExchangeUsage << tools::kCheckUsage << tools::kBackupUsage;
+              << tools::kExchangeUsage << tools::kCheckUsage << tools::kBackupUsage << tools::kDeletedUsage;
     return 2;
 }
 
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
     if (verb == "check") return tools::checkCommand(argc - 2, argv + 2);
     if (verb == "backup") return tools::backupCommand(argc - 2, argv + 2);
     if (verb == "restore") return tools::restoreCommand(argc - 2, argv + 2);
+    if (verb == "deleted") return tools::deletedCommand(argc - 2, argv + 2);
+    if (verb == "undelete") return tools::undeleteCommand(argc - 2, argv + 2);
     if (argc != 3) return usage();
     if (verb == "create") return layOut(argv[2], false);
     if (verb == "ensure") return layOut(argv[2], true);
