@@ -26,6 +26,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -220,6 +221,7 @@ Operation parseOperation(const std::string& text) {
 // What the journal says is stored, and the operation under way when the kill came.
 struct Expected {
     std::map<std::string, std::map<long long, int>> rows;  // table -> record number -> version
+    std::map<std::string, std::set<long long>> deleted;    // table -> record numbers
     int password = 0;
     std::optional<Operation> pending;
     int done = 0;
@@ -237,7 +239,10 @@ Expected replay(const std::vector<std::string>& lines) {
         e.pending.reset();
         ++e.done;
         if (op.kind == "add" || op.kind == "mod") e.rows[op.table][op.recNo] = op.version;
-        if (op.kind == "del") e.rows[op.table].erase(op.recNo);
+        if (op.kind == "del") {
+            e.rows[op.table].erase(op.recNo);
+            e.deleted[op.table].insert(op.recNo);
+        }
         if (op.kind == "pass") e.password = op.version;
     }
     return e;
@@ -282,7 +287,10 @@ public:
         const auto integrity = query(db.handle, "PRAGMA integrity_check");
         if (integrity.size() != 1 || integrity[0][0] != "ok")
             fault("integrity", integrity.empty() ? "no answer" : integrity[0][0]);
-        for (Mode mode : {Mode::Public, Mode::Personal}) checkTable(db.handle, tableName(mode));
+        for (Mode mode : {Mode::Public, Mode::Personal}) {
+            checkTable(db.handle, tableName(mode));
+            checkDeleted(db.handle, tableName(mode));
+        }
         checkPassword(db.handle);
         return finish();
     }
@@ -352,6 +360,29 @@ private:
                                   " is missing");
             }
         }
+    }
+
+    static std::set<long long> recNos(sqlite3* db, const std::string& sql) {
+        std::set<long long> out;
+        for (const auto& row : query(db, sql)) out.insert(std::stoll(row[0]));
+        return out;
+    }
+
+    // A deleted record is either still in its table or among the deleted ones: never both,
+    // never neither.
+    void checkDeleted(sqlite3* db, const std::string& table) {
+        const std::set<long long> stored = recNos(db, "SELECT RecNo FROM \"" + table + "\"");
+        const bool kept = !query(db, "SELECT 1 FROM sqlite_master WHERE name='quillory_deleted'").empty();
+        const std::set<long long> deleted =
+            kept ? recNos(db, "SELECT RecNo FROM quillory_deleted WHERE tbl='" + table + "'") : std::set<long long>();
+        std::set<long long> gone = e_.deleted[table];
+        if (e_.pending && e_.pending->kind == "del" && e_.pending->table == table) gone.insert(e_.pending->recNo);
+        for (const long long recNo : gone)
+            if (stored.contains(recNo) == deleted.contains(recNo))
+                fault("deleted", table + " " + std::to_string(recNo) +
+                                     (stored.contains(recNo) ? " is both in the table and deleted" : " is gone for good"));
+        for (const long long recNo : deleted)
+            if (!gone.contains(recNo)) fault("deleted", table + " " + std::to_string(recNo) + " is deleted but never was");
     }
 
     static bool holds(const std::string& stored, int password) {
