@@ -79,7 +79,7 @@ std::vector<Opened> openedBy(const std::function<void()>& work) {
 }
 
 bool isWrite(const std::string& sql) {
-    for (const char* verb : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
+    for (const char* verb : {"INSERT", "UPDATE", "DELETE", "REPLACE", "CREATE"}) {
         if (sql.compare(0, std::strlen(verb), verb) == 0) return true;
     }
     return false;
@@ -177,7 +177,7 @@ TEST_F(StorageSettings, EveryWriteOfASaveIsInBeginImmediateAndAScanWritesNothing
 
     int writes = 0;
     for (const std::string& sql : saves.front().statements) writes += isWrite(sql);
-    EXPECT_EQ(writes, 3) << "an insert, an update, a delete";
+    EXPECT_EQ(writes, 5) << "an insert, an update, and for the delete: the table of deleted records made, the row kept, the delete";
     const std::optional<std::string> outside = writeOutsideImmediate(saves.front().statements);
     EXPECT_EQ(outside, std::nullopt);
 
