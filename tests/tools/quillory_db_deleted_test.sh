@@ -72,4 +72,10 @@ personal=$(id_of 500)
 [ "$(rows personal | wc -l)" = 1 ] || fail "a refused restore changed the personal table"
 [ "$(status "$tool" undelete --personal --password-file "$work/right" "$a" "$personal")" = 0 ] || fail "personal restore: $(cat "$work/err")"
 [ "$(rows personal | wc -l)" = 2 ] || fail "the personal record is not back: $(rows personal)"
+
+# A backup holds the deleted records, and a restore takes such a file as Quillory's.
+"$TOOLS/delete-record" "$a" reminder 1 || fail "delete of 1"
+[ "$(status "$tool" backup "$a" "$work/copy.mdb")" = 0 ] || fail "backup: $(cat "$work/err")"
+[ "$(status "$tool" restore "$a" "$work/copy.mdb")" = 0 ] || fail "restore of a file with deleted records: $(cat "$work/err")"
+[ "$(status "$tool" deleted "$a")" = 0 ] && [ "$(cut -f2 "$work/out")" = 1 ] || fail "after the restore: $(cat "$work/out" "$work/err")"
 echo PASS
