@@ -2,9 +2,9 @@
 
 #include "common/data/database_file.h"
 #include "common/data/error.h"
+#include "common/files/atomic_file.h"
 #include "common/settings/install_settings.h"
 
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -63,26 +63,13 @@ int sayVerdict(const fs::path& folder, const fs::path& file, const data::FileChe
 
 // Beside the file, named for the moment of the repair; a second repair in the same second
 // gets a name of its own.
-fs::path copyName(const fs::path& file) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = file.string() + ".before-repair-" + stamp;
-    fs::path name = base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(name, ec)); ++n) name = base + "-" + std::to_string(n);
-    return name;
-}
-
 int repair(const fs::path& folder, const fs::path& file, const data::FileCheck& found) {
     if (found.sound()) {
         std::cout << file.string() << " is sound; there is nothing to repair\n";
         return 0;
     }
     if (!hasTriggers(found) && found.uidsLeft.empty()) return sayVerdict(folder, file, found, true);
-    const fs::path copy = copyName(file);
+    const fs::path copy = files::datedFreeName(file.string() + ".before-repair-");
     data::RepairDone done;
     try {
         done = data::repairDatabaseFile(file, copy);

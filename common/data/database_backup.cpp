@@ -3,13 +3,13 @@
 #include "common/data/database.h"
 #include "common/data/database_file.h"
 #include "common/data/error.h"
+#include "common/files/atomic_file.h"
 #include "common/files/error.h"
 #include "common/files/temp_files.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <ctime>
 #include <string>
 #include <system_error>
 
@@ -38,20 +38,6 @@ fs::path madeBackupFolder(const fs::path& file) {
 
 // Named for the moment; a second one in the same second gets a name of its own. The copy
 // itself refuses a name that appears meanwhile.
-fs::path keptCopyName(const fs::path& folder, const fs::path& file) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = (folder / file.stem()).string() + "-before-restore-" + stamp;
-    fs::path name = base + file.extension().string();
-    std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(name, ec)); ++n)
-        name = base + "-" + std::to_string(n) + file.extension().string();
-    return name;
-}
-
 std::shared_ptr<Database> openedBackup(const fs::path& backup) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(backup, ec))) throw Error(kCannotOpen, backup.string() + " is not there");
@@ -79,7 +65,7 @@ fs::path restoreDatabaseFile(const fs::path& file, const fs::path& backup) {
     // The copy is read through a second connection while the write lock is held, so it
     // holds exactly what the restore replaces.
     live->replaceWith(*source, [&] {
-        kept = keptCopyName(folder, file);
+        kept = files::datedFreeName((folder / file.stem()).string() + "-before-restore-", file.extension().string());
         Database::open(file)->copyTo(kept);
     });
     return kept;

@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <string>
+#include <system_error>
+
 namespace files {
 
 AtomicFile::AtomicFile(std::filesystem::path target, WriteOptions options)
@@ -82,6 +86,20 @@ bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path
     if (::lstat(to.c_str(), &st) == 0) return false;
     if (::rename(from.c_str(), to.c_str()) != 0) fail("rename", from);
     return true;
+}
+
+std::filesystem::path datedFreeName(const std::string& prefix, const std::string& extension) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = prefix + stamp;
+    std::filesystem::path name = base + extension;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n)
+        name = base + "-" + std::to_string(n) + extension;
+    return name;
 }
 
 bool linkIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -61,6 +61,10 @@ void syncFolder(const std::filesystem::path& folder);
 // rename(2), never over something that has the name: false then, and `from` stays.
 [[nodiscard]] bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// `prefix` + the local time as YYYYMMDD-HHMMSS + `extension`, or with "-2", "-3", ... after
+// the time while something (a dangling link included) has the name: for a kept copy.
+std::filesystem::path datedFreeName(const std::string& prefix, const std::string& extension = "");
+
 // A second name for `from`, never over something that has it: false then. A folder, or a
 // file system without hard links, can only be renamed there.
 [[nodiscard]] bool linkIfFree(const std::filesystem::path& from, const std::filesystem::path& to);
