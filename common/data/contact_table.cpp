@@ -181,6 +181,12 @@ std::optional<std::int64_t> ContactTable::largestRecNo() const {
     return find.integer(0);
 }
 
+std::optional<std::int64_t> ContactTable::nextRecNo() const {
+    const std::int64_t largest = largestRecNo().value_or(0);
+    if (largest >= kLargestNewRecNo) return std::nullopt;
+    return largest + 1;
+}
+
 std::int64_t ContactTable::insert(const std::vector<Value>& columns) {
     if (columns.size() != columnCount_) throw Error(kBadArgument, "a row has one value for each column");
     Statement add(*db_, sql_.insert);

@@ -52,6 +52,11 @@ public:
     std::optional<std::vector<Value>> row(std::int64_t id) const;
     std::optional<std::int64_t> rowOfRecNo(std::int64_t recNo) const;
     std::optional<std::int64_t> largestRecNo() const;  // of the rows whose RecNo is a number
+    // The number for a new row: one above every numeric RecNo (1 for none), while it is at
+    // most kLargestNewRecNo, the largest that every reader of the file holds exactly; none
+    // once no such number is left.
+    static constexpr std::int64_t kLargestNewRecNo = std::int64_t{1} << 53;
+    std::optional<std::int64_t> nextRecNo() const;
 
     std::int64_t insert(const std::vector<Value>& columns);  // a taken RecNo: kIntegrityViolation
     void replace(std::int64_t id, const std::vector<Value>& columns);

@@ -128,7 +128,9 @@ Restored DeletedRecords::restore(std::int64_t id) {
         done.recNo = *kept.recNo;
         done.sameRecNo = true;
     } else {
-        done.recNo = table_->largestRecNo().value_or(0) + 1;
+        const std::optional<std::int64_t> next = table_->nextRecNo();
+        if (!next) throw Error(kIntegrityViolation, "its number is taken, and no number above the largest one is left");
+        done.recNo = *next;
     }
     std::int64_t row = 0;
     {

@@ -17,7 +17,7 @@ constexpr long kProgressEvery = 64;
 constexpr std::size_t kSniffBytes = 4096;
 
 // A number given to a contact is stored through a double: above 2^53 it would change.
-constexpr std::int64_t kLargestNewRecNo = std::int64_t{1} << 53;
+constexpr std::int64_t kLargestNewRecNo = data::ContactTable::kLargestNewRecNo;
 
 using Fraction = std::function<double()>;  // how far the reading is; asked only for a report
 
@@ -25,8 +25,7 @@ class Importer {
 public:
     Importer(data::ContactTable& table, const Options& options) : table_(table), options_(options) {
         table_.begin();
-        const std::int64_t largest = table_.largestRecNo().value_or(0);
-        next_ = largest < kLargestNewRecNo ? largest + 1 : kLargestNewRecNo + 1;
+        next_ = table_.nextRecNo().value_or(kLargestNewRecNo + 1);
     }
     ~Importer() {
         if (!finished_) table_.rollback();  // a failure or a Cancel: the table as it was

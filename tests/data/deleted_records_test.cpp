@@ -74,6 +74,17 @@ TEST_F(DeletedRecords, ADeleteKeepsTheRowAndItsUidAndARestoreBringsThemBack) {
     EXPECT_EQ(failureOf([&] { deleted.restore(listed[0].id); }), data::kNoCurrentRow);
 }
 
+// After the largest number a table can hold there is no next one to give: the import's rule.
+TEST_F(DeletedRecords, ARestoreAfterTheLargestNumberIsRefusedAndKeepsTheRecord) {
+    deleteRecord(2);
+    f.exec("INSERT INTO reminder (RecNo, Name) VALUES (2, 'NEW'), (9223372036854775807, 'LAST')");
+    data::DeletedRecords deleted(connection, "reminder");
+    const std::int64_t id = deleted.list().at(0).id;
+    EXPECT_EQ(failureOf([&] { deleted.restore(id); }), data::kIntegrityViolation);
+    EXPECT_EQ(f.contents(), (Rows{"1|N1", "3|N3", "2|NEW", "9223372036854775807|LAST"})) << "the table as it was";
+    EXPECT_EQ(deleted.list().size(), 1u) << "the record stays among the deleted";
+}
+
 TEST_F(DeletedRecords, ANumberOrUidTakenMeanwhileGivesTheNextNumberAndNoUid) {
     deleteRecord(2);
     f.exec("INSERT INTO reminder (RecNo, Name) VALUES (2, 'NEW'), (7, 'N7')");
