@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -22,6 +23,16 @@ std::vector<std::string> physicalLines(const std::string& text) {
         lines.push_back(text.substr(start, crlf - start));
         start = crlf + 2;
     }
+}
+
+// The first card of `text`, when the reader gives one.
+std::optional<vcard::Card> firstCardOf(const std::string& text) {
+    std::istringstream in(text);
+    vcard::Reader reader(in);
+    vcard::Card card;
+    vcard::Skipped skipped;
+    if (reader.next(card, skipped) != vcard::Reader::Result::Card) return std::nullopt;
+    return card;
 }
 
 TEST(Writer, WritesACard) {
@@ -197,14 +208,11 @@ TEST(RoundTrip, AnEncodingLeftOutAsItWouldBeReadIsLeftOut) {
         w.property("N", {{"ENCODING", {encoding}}}, "M\xC3\xBCller;J\xC3\xBCrgen;;=");
         w.property("FN", {}, "J\xC3\xBCrgen M\xC3\xBCller");
         w.end();
-        std::istringstream in(out.str());
-        vcard::Reader reader(in);
-        vcard::Card card;
-        vcard::Skipped skipped;
-        ASSERT_EQ(reader.next(card, skipped), vcard::Reader::Result::Card);
-        ASSERT_EQ(card.properties.size(), 2u) << out.str();
-        EXPECT_EQ(card.properties[0].value, "M\xC3\xBCller;J\xC3\xBCrgen;;=");
-        EXPECT_EQ(card.properties[1].name, "FN");
+        const std::optional<vcard::Card> card = firstCardOf(out.str());
+        ASSERT_TRUE(card) << "the written card reads back";
+        ASSERT_EQ(card->properties.size(), 2u) << out.str();
+        EXPECT_EQ(card->properties[0].value, "M\xC3\xBCller;J\xC3\xBCrgen;;=");
+        EXPECT_EQ(card->properties[1].name, "FN");
     }
 }
 
@@ -217,13 +225,10 @@ TEST(RoundTrip, ParameterValuesComeBack) {
                 {"GEO", {"geo:52.5,13.4"}}},
                ";;Main St. 4;Berlin;;10115;Germany");
     w.end();
-    std::istringstream in(out.str());
-    vcard::Reader reader(in);
-    vcard::Card card;
-    vcard::Skipped skipped;
-    ASSERT_EQ(reader.next(card, skipped), vcard::Reader::Result::Card);
-    ASSERT_EQ(card.properties.size(), 1u);
-    const vcard::Property& adr = card.properties[0];
+    const std::optional<vcard::Card> card = firstCardOf(out.str());
+    ASSERT_TRUE(card) << "the written card reads back";
+    ASSERT_EQ(card->properties.size(), 1u);
+    const vcard::Property& adr = card->properties[0];
     EXPECT_EQ(adr.parameter("LABEL"), "Main St. 4; Apt 2, back: door");
     EXPECT_EQ(adr.parameter("GEO"), "geo:52.5,13.4");
     EXPECT_TRUE(adr.hasType("home"));
