@@ -2,17 +2,8 @@
 # quillory-db check and check --repair, as a user runs them: what each says, its exit code,
 # the copy a repair keeps; and someone else's triggers refused by export and import.
 set -eu
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tool="$BIN/quillory-db"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
 
-status() {  # the exit code of a command, its output in $work/out and $work/err
-    local code=0
-    timeout 60 "$@" >"$work/out" 2>"$work/err" </dev/null || code=$?
-    [ "$code" != 124 ] || fail "blocked: $*"
-    echo "$code"
-}
 said() { grep -qxF -- "$1" "$work/out" || fail "did not say \"$1\": $(cat "$work/out" "$work/err")"; }
 personal() { "$TOOLS/dump-contacts" "$1/address.mdb" personal | wc -l; }
 copies() { find "$1" -name 'address.mdb.before-repair-*' ! -name '*-wal' ! -name '*-shm' ! -name '*-journal' | sort; }

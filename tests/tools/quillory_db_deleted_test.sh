@@ -2,17 +2,8 @@
 # quillory-db deleted and undelete, as a user runs them: the list, a restore with its number
 # free and with it taken, exit codes, and the personal table behind its password.
 set -eu
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tool="$BIN/quillory-db"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
 
-status() {  # the exit code of a command, its output in $work/out and $work/err
-    local code=0
-    timeout 60 "$@" >"$work/out" 2>"$work/err" </dev/null || code=$?
-    [ "$code" != 124 ] || fail "blocked: $*"
-    echo "$code"
-}
 rows() { "$TOOLS/dump-contacts" "$a/address.mdb" "${1:-reminder}"; }
 id_of() { awk -F'\t' -v n="$1" '$2 == n { print $1 }' "$work/out"; }
 

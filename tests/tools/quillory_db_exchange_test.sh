@@ -2,10 +2,7 @@
 # quillory-db export and import, as a user runs them: formats, standard input and output,
 # exit codes, the personal table's password, and a kill in the middle of an import.
 set -eu
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tool="$BIN/quillory-db"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
 
 folder() {  # a program folder with $2 public and $3 personal contacts
     mkdir -p "$1"
@@ -14,12 +11,6 @@ folder() {  # a program folder with $2 public and $3 personal contacts
     [ "$3" = 0 ] || "$TOOLS/seed-contacts" "$1/address.mdb" personal "$3" 500
 }
 rows() { "$TOOLS/dump-contacts" "$1/address.mdb" "${2:-reminder}"; }
-status() {  # the exit code of a command, its output in $work/out and $work/err
-    local code=0
-    timeout 60 "$@" >"$work/out" 2>"$work/err" </dev/null || code=$?
-    [ "$code" != 124 ] || fail "blocked: $*"
-    echo "$code"
-}
 
 a="$work/a folder"
 folder "$a" 3 2
