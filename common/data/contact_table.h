@@ -97,4 +97,24 @@ private:
     bool uidTrigger_ = false;  // the UID table and this table's trigger made, in this transaction
 };
 
+// One write of a table: begun at once, and undone at the end of the scope unless commit()
+// came first, so that a failure never leaves the file's write lock held until the next one.
+class TableWrite {
+public:
+    explicit TableWrite(ContactTable& table) : table_(table) { table_.begin(); }
+    ~TableWrite() {
+        if (!committed_) table_.rollback();
+    }
+    TableWrite(const TableWrite&) = delete;
+    TableWrite& operator=(const TableWrite&) = delete;
+    void commit() {
+        table_.commit();
+        committed_ = true;
+    }
+
+private:
+    ContactTable& table_;
+    bool committed_ = false;
+};
+
 }  // namespace data

@@ -6,8 +6,7 @@
 #include "common/data/error.h"
 #include "common/data/schema.h"
 #include "common/data/table_names.h"
-
-#include <strings.h>
+#include "common/text/ascii.h"
 
 namespace data {
 namespace {
@@ -29,28 +28,9 @@ bool tableExists(Database& db, const char* name) {
 
 bool isContactTable(const std::string& table) {
     for (const char* name : kContactTables)
-        if (::strcasecmp(table.c_str(), name) == 0) return true;
+        if (text::equalsIgnoringCase(table, name)) return true;
     return false;
 }
-
-// The table's transaction, undone unless committed: the table outlives a failed call.
-class Write {
-public:
-    explicit Write(ContactTable& table) : table_(table) { table_.begin(); }
-    ~Write() {
-        if (!committed_) table_.rollback();
-    }
-    Write(const Write&) = delete;
-    Write& operator=(const Write&) = delete;
-    void commit() {
-        table_.commit();
-        committed_ = true;
-    }
-
-private:
-    ContactTable& table_;
-    bool committed_ = false;
-};
 
 }  // namespace
 
@@ -121,7 +101,7 @@ void DeletedRecords::drop(std::int64_t id) {
 }
 
 Restored DeletedRecords::restore(std::int64_t id) {
-    Write write(*table_);
+    TableWrite write(*table_);
     const Kept kept = read(id);
     Restored done;
     if (kept.recNo && !table_->rowOfRecNo(*kept.recNo)) {
@@ -149,7 +129,7 @@ Restored DeletedRecords::restore(std::int64_t id) {
 }
 
 void DeletedRecords::removeForGood(std::int64_t id) {
-    Write write(*table_);
+    TableWrite write(*table_);
     read(id);
     drop(id);
     write.commit();

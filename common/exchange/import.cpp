@@ -23,12 +23,9 @@ using Fraction = std::function<double()>;  // how far the reading is; asked only
 
 class Importer {
 public:
-    Importer(data::ContactTable& table, const Options& options) : table_(table), options_(options) {
-        table_.begin();
+    // Until finish(), a failure or a Cancel leaves the table as it was.
+    Importer(data::ContactTable& table, const Options& options) : table_(table), options_(options), write_(table) {
         next_ = table_.nextRecNo().value_or(kLargestNewRecNo + 1);
-    }
-    ~Importer() {
-        if (!finished_) table_.rollback();  // a failure or a Cancel: the table as it was
     }
     Importer(const Importer&) = delete;
     Importer& operator=(const Importer&) = delete;
@@ -51,10 +48,7 @@ public:
     }
 
     Summary finish() {
-        if (!summary_.cancelled) {
-            table_.commit();
-            finished_ = true;
-        }
+        if (!summary_.cancelled) write_.commit();
         return summary_;
     }
 
@@ -143,10 +137,10 @@ private:
 
     data::ContactTable& table_;
     const Options& options_;
+    data::TableWrite write_;
     Summary summary_;
     std::int64_t next_ = 1;  // above every numeric RecNo of the table
     std::int64_t added_ = 0;  // the row id of the last contact added
-    bool finished_ = false;
 };
 
 double fractionOf(std::istream& in, std::uintmax_t size) {
