@@ -25,6 +25,7 @@
 #include <QPointer>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,7 @@ class Connection;
 class Error;
 class ContactTable;
 class Recordset;
+struct Restored;
 }  // namespace data
 
 namespace exchange {
@@ -98,6 +100,11 @@ public:
     void setFrameColor(toolkit::ColorRef color);
     void setDisplayColor(toolkit::ColorRef color);
 
+    // A deleted record put back into the mode's table (by Undo Delete or the deleted records
+    // window): the cursor moves to it and the count grows by one; a number that had to
+    // change is said.
+    void showRestored(const data::Restored& restored);
+
     // The windows this one opens; main installs them before the window is shown.
     void setWindows(Windows windows) { windows_ = std::move(windows); }
 
@@ -151,10 +158,14 @@ public:
     QAction* addn;
     QAction* edt;
     QAction* del;
+    QAction* undel;    // Undo Delete
+    QAction* deleted;  // Deleted Records...
     QAction* fnd;
     QAction* login;
     QAction* imp;
     QAction* expo;
+    QAction* bkup;  // Back Up...
+    QAction* rstr;  // Restore...
     QAction* exit;
     QMenu* nav;
     QAction* mfirst;
@@ -257,6 +268,12 @@ private:
     // Runs `work` on the mode's table with a progress dialog and says how it went; true
     // when it finished (not cancelled, no failure).
     bool runExchange(const ExchangeWords& words, const QString& file, const ExchangeWork& work);
+    // Deleted records and whole copies of the file: Undo Delete, Back Up and Restore.
+    void undel_Click();
+    void deleted_Click();
+    void bkup_Click();
+    void rstr_Click();
+    std::filesystem::path databaseFile() const;
     void Exit();
     // Makes a window with `factory` and shows it modally, kept in `holder` while it lives;
     // nothing without a factory.

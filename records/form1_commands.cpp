@@ -47,6 +47,10 @@ void form1::wireEvents() {
     connect(chpass, &QAction::triggered, this, &form1::chpass_Click);
     connect(cred, &QAction::triggered, this, &form1::cred_Click);
     connect(imp, &QAction::triggered, this, &form1::imp_Click);
+    connect(undel, &QAction::triggered, this, &form1::undel_Click);
+    connect(deleted, &QAction::triggered, this, &form1::deleted_Click);
+    connect(bkup, &QAction::triggered, this, &form1::bkup_Click);
+    connect(rstr, &QAction::triggered, this, &form1::rstr_Click);
     connect(expo, &QAction::triggered, this, &form1::expo_Click);
     connect(atLogin, &QAction::triggered, this, &form1::atLogin_Click);
     connect(rem, &QMenu::aboutToShow, this, &form1::showAtLogin);

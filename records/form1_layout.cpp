@@ -383,12 +383,16 @@ void form1::buildMenus() {
     addn = makeItem(rec, "addn", QStringLiteral("&Add New"), QKeySequence(Qt::CTRL | Qt::Key_A));
     edt = makeItem(rec, "edt", QStringLiteral("&Modify"), QKeySequence(Qt::CTRL | Qt::Key_M));
     del = makeItem(rec, "del", QStringLiteral("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    undel = makeItem(rec, "undel", QStringLiteral("&Undo Delete"), QKeySequence());
+    deleted = makeItem(rec, "deleted", QStringLiteral("Deleted &Records..."), QKeySequence());
     fnd = makeItem(rec, "fnd", QStringLiteral("&Search"), QKeySequence(Qt::CTRL | Qt::Key_S));
     rec->addSeparator()->setObjectName(QStringLiteral("sep1"));
     login = makeItem(rec, "login", QStringLiteral("L&ogin To Personal Mode"), QKeySequence(Qt::CTRL | Qt::Key_O));
     rec->addSeparator()->setObjectName(QStringLiteral("sep2"));
     imp = makeItem(rec, "imp", QStringLiteral("&Import..."), QKeySequence());
     expo = makeItem(rec, "expo", QStringLiteral("Ex&port..."), QKeySequence());
+    bkup = makeItem(rec, "bkup", QStringLiteral("&Back Up..."), QKeySequence());
+    rstr = makeItem(rec, "rstr", QStringLiteral("Res&tore..."), QKeySequence());
     rec->addSeparator()->setObjectName(QStringLiteral("sep3"));
     exit = makeItem(rec, "exit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_X));
 

@@ -51,7 +51,7 @@ int restoreCommand(int argc, char** argv) {
     if (!parse(argc, argv, file, backup)) return usageError("restore");
     fs::path kept;
     try {
-        kept = data::restoreDatabaseFile(file, backup);
+        kept = data::restoreDatabaseFile(file, backup, settings::InstallSettings::load(file.parent_path()).databasePassword());
     } catch (const data::Error& e) {
         std::cerr << "quillory-db: " << file.string() << " was not restored"
                   << (e.number() == data::kCurrentlyLocked ? ": another program is writing to it; try again once it is done"

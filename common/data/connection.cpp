@@ -2,6 +2,7 @@
 
 #include "common/data/connection_string.h"
 #include "common/data/database.h"
+#include "common/data/database_password.h"
 #include "common/data/error.h"
 #include "common/data/password_cache.h"
 #include "common/data/password_hash.h"
@@ -159,6 +160,12 @@ void mendUidsLeftBehind(Database& db) {
 
 }  // namespace
 
+bool acceptsDatabasePassword(Database& db, std::string_view password) {
+    if (!hasTable(db, kPasswordTable)) return false;
+    Statement read(db, std::string("SELECT password_hash FROM \"") + kPasswordTable + "\" LIMIT 1");
+    return read.step() && verifyDatabasePassword(read.text(0), password);
+}
+
 Connection::Connection() = default;
 
 Connection::Connection(std::filesystem::path registryFile) : registryFile_(std::move(registryFile)) {}
@@ -196,6 +203,8 @@ void Connection::close() { db_.reset(); }
 void Connection::eraseFreedContent() { database()->execute("PRAGMA secure_delete=ON"); }
 
 void Connection::checkpoint() { database()->checkpoint(); }
+
+std::filesystem::path Connection::file() const { return database()->file(); }
 
 std::shared_ptr<Database> Connection::database() const {
     if (!db_) throw Error(kBadArgument, "the connection is closed");

@@ -34,6 +34,7 @@ public:
     // The file itself, without a data source: for the delivery tool, which works on a
     // program folder. The same checks as open().
     void openFile(const std::filesystem::path& file, std::string_view databasePassword);
+    std::filesystem::path file() const;  // absolute; kBadArgument when closed
 
     // For a write that replaces a secret: from now on, content that a write frees is
     // overwritten with zeros in the file, not left behind in its free space.

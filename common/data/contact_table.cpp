@@ -2,6 +2,7 @@
 
 #include "common/data/connection.h"
 #include "common/data/database.h"
+#include "common/data/deleted_records.h"
 #include "common/data/error.h"
 #include "common/data/schema.h"
 #include "common/data/sodium_init.h"
@@ -197,6 +198,7 @@ std::int64_t ContactTable::insert(const std::vector<Value>& columns) {
 
 void ContactTable::replace(std::int64_t id, const std::vector<Value>& columns) {
     if (columns.size() != columnCount_) throw Error(kBadArgument, "a row has one value for each column");
+    keepDeletedRow(*db_, table_, id);
     Statement change(*db_, "UPDATE " + quoted_ + " SET (" + columns_ + ") = (" + parameters(columnCount_, 2) +
                                ") WHERE rowid=?1");
     change.bind(1, id);
@@ -205,6 +207,11 @@ void ContactTable::replace(std::int64_t id, const std::vector<Value>& columns) {
 }
 
 void ContactTable::remove(std::int64_t id) {
+    keepDeletedRow(*db_, table_, id);
+    takeBack(id);
+}
+
+void ContactTable::takeBack(std::int64_t id) {
     Statement drop(*db_, "DELETE FROM " + quoted_ + " WHERE rowid=?1");
     drop.bind(1, id);
     drop.step();

@@ -59,8 +59,12 @@ public:
     std::optional<std::int64_t> nextRecNo() const;
 
     std::int64_t insert(const std::vector<Value>& columns);  // a taken RecNo: kIntegrityViolation
+    // Both keep the row as it was among the deleted records, so that what an import or a
+    // sync overwrites or removes can be brought back.
     void replace(std::int64_t id, const std::vector<Value>& columns);
     void remove(std::int64_t id);  // and its UID
+    // A row added in the caller's own transaction, taken back again: nothing to keep.
+    void takeBack(std::int64_t id);
 
     std::optional<std::string> uidOf(std::int64_t id) const;
     std::optional<std::int64_t> rowOfUid(std::string_view uid) const;

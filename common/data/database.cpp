@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 
@@ -107,9 +108,11 @@ int copyPages(sqlite3* source, const std::string& file, std::string& why) {
 
 // Made under a temporary name and given its own only once whole and on disk, never over
 // something already there: a copy cut short is never taken for one.
-void Database::copyTo(const std::filesystem::path& file) const {
+void Database::copyTo(const std::filesystem::path& file, IfThere ifThere) const {
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) cannotCopy(file, "it exists already");
+    const std::filesystem::file_status there = std::filesystem::symlink_status(file, ec);
+    if (std::filesystem::exists(there) && (ifThere == IfThere::Refuse || !std::filesystem::is_regular_file(there)))
+        cannotCopy(file, ifThere == IfThere::Refuse ? "it exists already" : "it is not a regular file");
     files::removeDeadTempFiles(file);
     std::string temp = files::tempFilePattern(file);
     files::Descriptor fd;
@@ -130,7 +133,11 @@ void Database::copyTo(const std::filesystem::path& file) const {
     if (const int rc = copyPages(db_.get(), temp, why); rc != SQLITE_OK) cannotCopy(file, why, rc);
     if (::fsync(fd.get()) != 0) cannotCopy(file, files::systemError());
     try {
-        if (!files::renameIfFree(temp, file)) cannotCopy(file, "it exists already");
+        if (ifThere == IfThere::Replace) {
+            if (::rename(temp.c_str(), file.c_str()) != 0) cannotCopy(file, files::systemError());
+        } else if (!files::renameIfFree(temp, file)) {
+            cannotCopy(file, "it exists already");
+        }
         made.placed = true;
         files::syncFolder(files::folderOf(file));  // the name lasts as the bytes do
     } catch (const files::Error& e) {

@@ -37,6 +37,8 @@ inline constexpr const char* kPasswordTable = "quillory_database";
 // And the UIDs that contacts carry to other address books, by table and row id.
 inline constexpr const char* kUidTable = "quillory_uid";
 
+enum class IfThere { Refuse, Replace };
+
 class Database {
 public:
     // An existing file, read-write (creating nothing), with the storage settings of every
@@ -58,9 +60,10 @@ public:
     void checkpoint();
     std::filesystem::path file() const;  // as opened: absolute
     // The whole file as this connection sees it, into `file`, a new file of mode 0600
-    // (kCannotOpen when there is one); nothing is left of a copy that fails, and a copy
-    // that is killed is only ever under a temporary name.
-    void copyTo(const std::filesystem::path& file) const;
+    // (kCannotOpen when there is one, unless told to replace a regular file); nothing is
+    // left of a copy that fails, and a copy that is killed is only ever under a temporary
+    // name, the file it replaces whole until then.
+    void copyTo(const std::filesystem::path& file, IfThere ifThere = IfThere::Refuse) const;
     // The whole of `source` written into this file, through SQLite, as one transaction:
     // either all of it lands or none. `whileHeld` runs once this connection holds the
     // write lock and before a page is written, so what it reads through another connection

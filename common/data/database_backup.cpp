@@ -2,6 +2,7 @@
 
 #include "common/data/database.h"
 #include "common/data/database_file.h"
+#include "common/data/database_password.h"
 #include "common/data/error.h"
 #include "common/files/atomic_file.h"
 #include "common/files/error.h"
@@ -38,7 +39,7 @@ fs::path madeBackupFolder(const fs::path& file) {
 
 // Named for the moment; a second one in the same second gets a name of its own. The copy
 // itself refuses a name that appears meanwhile.
-std::shared_ptr<Database> openedBackup(const fs::path& backup) {
+std::shared_ptr<Database> openedBackup(const fs::path& backup, std::string_view databasePassword) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(backup, ec))) throw Error(kCannotOpen, backup.string() + " is not there");
     if (const std::optional<std::string> why = whyNotOurDatabase(backup))
@@ -48,17 +49,21 @@ std::shared_ptr<Database> openedBackup(const fs::path& backup) {
         throw Error(kCannotOpen, backup.string() + " was made by a newer Quillory (file version " +
                                      std::to_string(fileVersion(*source)) + "; this one reads up to " +
                                      std::to_string(kFileVersion) + ")");
+    if (!acceptsDatabasePassword(*source, databasePassword))
+        throw Error(kCannotOpen, backup.string() + " was made for another database password");
     return source;
 }
 
 }  // namespace
 
-void backUpDatabaseFile(const fs::path& file, const fs::path& copy) { Database::open(file)->copyTo(copy); }
+void backUpDatabaseFile(const fs::path& file, const fs::path& copy, BackupTarget target) {
+    Database::open(file)->copyTo(copy, target == BackupTarget::Replace ? IfThere::Replace : IfThere::Refuse);
+}
 
 fs::path backupFolder(const fs::path& file) { return files::folderOf(file) / "backups"; }
 
-fs::path restoreDatabaseFile(const fs::path& file, const fs::path& backup) {
-    const std::shared_ptr<Database> source = openedBackup(backup);
+fs::path restoreDatabaseFile(const fs::path& file, const fs::path& backup, std::string_view databasePassword) {
+    const std::shared_ptr<Database> source = openedBackup(backup, databasePassword);
     const std::shared_ptr<Database> live = Database::open(file);
     const fs::path folder = madeBackupFolder(file);
     fs::path kept;

@@ -61,8 +61,11 @@ struct RepairDone {
 RepairDone repairDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& copy);
 
 // A consistent copy of `file` as `copy`, through SQLite, also while the programs write to it:
-// a new file of mode 0600 (one already there is refused, kCannotOpen, and left as it is).
-void backUpDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& copy);
+// a new file of mode 0600. One already there is refused (kCannotOpen, and left as it is),
+// unless `replace` is asked and it is a regular file, which the copy then replaces whole.
+enum class BackupTarget { New, Replace };
+void backUpDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& copy,
+                        BackupTarget target = BackupTarget::New);
 
 // The highest `PRAGMA user_version` this program reads. The delivered file has 0; a later
 // Quillory that stores what this one would lose or misread raises it.
@@ -72,11 +75,13 @@ inline constexpr std::int64_t kFileVersion = 0;
 std::filesystem::path backupFolder(const std::filesystem::path& file);
 
 // Puts the copy `backup` into the live `file`: refused (kCannotOpen, `file` untouched) when
-// `backup` is not a database of ours by the check at open, or is of a newer file version;
+// `backup` is not a database of ours by the check at open, is of a newer file version, or
+// does not take `databasePassword` (the programs could not open it once restored);
 // otherwise `file` is kept first as a new copy in backupFolder(file), then the whole of
 // `backup` is written into it through SQLite in one transaction, so that a journal beside
 // `file` is never replayed onto it. Another connection holding `file` past the busy
 // timeout: kCurrentlyLocked, untouched. Answers the name of the kept copy.
-std::filesystem::path restoreDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& backup);
+std::filesystem::path restoreDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& backup,
+                                          std::string_view databasePassword);
 
 }  // namespace data

@@ -112,7 +112,7 @@ Restored DeletedRecords::restore(std::int64_t id) {
         if (!next) throw Error(kIntegrityViolation, "its number is taken, and no number above the largest one is left");
         done.recNo = *next;
     }
-    std::int64_t row = 0;
+    std::int64_t& row = done.row;
     {
         Statement back(*db_, "INSERT INTO " + quotedName(name_) + " (" + kColumns + ") SELECT ?1," + kColumnsAfterRecNo +
                                  " FROM " + deletedTable() + " WHERE id=?2");

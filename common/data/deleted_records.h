@@ -37,6 +37,7 @@ struct DeletedRecord {
 };
 
 struct Restored {
+    std::int64_t row = 0;    // its row id in the table now
     std::int64_t recNo = 0;
     bool sameRecNo = false;  // false: its number was taken (or not a number), so the next free one
     bool hadUid = false;

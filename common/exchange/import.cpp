@@ -89,7 +89,7 @@ private:
         const std::int64_t next = next_;
         add(c);
         if (table_.addUidUnlessHeld(added_, c.uid)) return;
-        table_.remove(added_);
+        table_.takeBack(added_);
         --summary_.added;
         c.recNo = recNo;
         next_ = next;

@@ -1,6 +1,7 @@
 #!/bin/bash
 # quillory-db backup and restore: a copy never written over a file, a restore that refuses
-# what is not a database of ours and leaves the live file as it was, keeps the live file
+# what is not a database of ours (or not one the folder's password opens) and leaves the
+# live file as it was, keeps the live file
 # whole before it writes, and refuses while another program holds the file.
 set -eu
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -57,6 +58,7 @@ an empty file|an empty file|: > "an empty file"
 a FIFO|not a regular file|mkfifo "a FIFO"
 a newer file|made by a newer Quillory|sqlite3 copy.mdb "PRAGMA user_version = 1" && mv copy.mdb "a newer file"
 a missing file|a missing file is not there|:
+another password|made for another database password|mkdir other && printf 'database_password=not ours\n' > other/quillory.conf && "$tool" create other >/dev/null && cp other/address.mdb "another password"
 CASES
 
 # While another program holds the write lock: refused after the busy timeout, untouched.

@@ -21,7 +21,7 @@ fill "$work/reference/address.mdb" BEFORE 20000
 
 # The state of a file: its rows' count and kind.
 state() { sqlite3 "$1" "SELECT count(*) || ' ' || min(substr(Name, 1, instr(Name, ' ') - 1)) || ' ' || max(substr(Name, 1, instr(Name, ' ') - 1)) FROM reminder"; }
-folder() { mkdir "$1" && cp -p "$work/reference/address.mdb" "$1/"; }
+folder() { mkdir "$1" && cp -p "$work/reference/address.mdb" "$work/reference/quillory.conf" "$1/"; }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 folder "$work/timed"
