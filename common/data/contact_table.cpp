@@ -199,6 +199,11 @@ std::int64_t ContactTable::insert(const std::vector<Value>& columns) {
 void ContactTable::replace(std::int64_t id, const std::vector<Value>& columns) {
     if (columns.size() != columnCount_) throw Error(kBadArgument, "a row has one value for each column");
     keepDeletedRow(*db_, table_, id);
+    overwrite(id, columns);
+}
+
+void ContactTable::overwrite(std::int64_t id, const std::vector<Value>& columns) {
+    if (columns.size() != columnCount_) throw Error(kBadArgument, "a row has one value for each column");
     Statement change(*db_, "UPDATE " + quoted_ + " SET (" + columns_ + ") = (" + parameters(columnCount_, 2) +
                                ") WHERE rowid=?1");
     change.bind(1, id);
@@ -215,6 +220,12 @@ void ContactTable::takeBack(std::int64_t id) {
     Statement drop(*db_, "DELETE FROM " + quoted_ + " WHERE rowid=?1");
     drop.bind(1, id);
     drop.step();
+}
+
+std::int64_t ContactTable::lastRow() const {
+    Statement last(*db_, "SELECT coalesce(max(rowid), 0) FROM " + quoted_);
+    last.step();
+    return last.integer(0);
 }
 
 bool ContactTable::hasUidTable() const {

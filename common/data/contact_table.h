@@ -63,8 +63,12 @@ public:
     // sync overwrites or removes can be brought back.
     void replace(std::int64_t id, const std::vector<Value>& columns);
     void remove(std::int64_t id);  // and its UID
-    // A row added in the caller's own transaction, taken back again: nothing to keep.
+    // A row added in the caller's own transaction, written again or taken back: nothing
+    // to keep.
+    void overwrite(std::int64_t id, const std::vector<Value>& columns);
     void takeBack(std::int64_t id);
+    // The largest row id, 0 for none: rows added after this reading have larger ones.
+    std::int64_t lastRow() const;
 
     std::optional<std::string> uidOf(std::int64_t id) const;
     std::optional<std::int64_t> rowOfUid(std::string_view uid) const;

@@ -26,6 +26,7 @@ public:
     // Until finish(), a failure or a Cancel leaves the table as it was.
     Importer(data::ContactTable& table, const Options& options) : table_(table), options_(options), write_(table) {
         next_ = table_.nextRecNo().value_or(kLargestNewRecNo + 1);
+        lastRowBefore_ = table_.lastRow();
     }
     Importer(const Importer&) = delete;
     Importer& operator=(const Importer&) = delete;
@@ -115,7 +116,12 @@ private:
             ++summary_.unchanged;
             return;
         }
-        table_.replace(id, columns);
+        // What the user had is kept among the deleted records; a row this import added is not.
+        if (id > lastRowBefore_) {
+            table_.overwrite(id, columns);
+        } else {
+            table_.replace(id, columns);
+        }
         next_ = std::max(next_, *c.recNo + 1);
         ++summary_.updated;
     }
@@ -138,6 +144,7 @@ private:
     data::ContactTable& table_;
     const Options& options_;
     data::TableWrite write_;
+    std::int64_t lastRowBefore_ = 0;
     Summary summary_;
     std::int64_t next_ = 1;  // above every numeric RecNo of the table
     std::int64_t added_ = 0;  // the row id of the last contact added

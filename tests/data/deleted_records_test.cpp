@@ -128,4 +128,32 @@ TEST_F(DeletedRecords, AFileWithoutTheTableGetsItAtTheFirstDeleteAndStillOpens) 
     EXPECT_EQ(data::DeletedRecords(again, "reminder").list().size(), 1u);
 }
 
+// What the contact table itself removes or overwrites (a sync's delete, an import's update)
+// is kept the same way; a row taken back in the transaction that added it is not.
+TEST_F(DeletedRecords, TheTablesRemovalsAndOverwritesAreKeptButNotARowTakenBack) {
+    data::ContactTable table(connection, "reminder");
+    {
+        data::TableWrite write(table);
+        table.replace(*table.rowOfRecNo(2), {data::Value(std::int64_t{2}), data::Value(std::string("NEW 2")), {}, {}, {},
+                                             {}, {}, {}, {}, {}, {}, {}, {}});
+        table.remove(*table.rowOfRecNo(3));
+        const std::int64_t added = table.insert({data::Value(std::int64_t{9}), data::Value(std::string("N9")), {}, {}, {},
+                                                 {}, {}, {}, {}, {}, {}, {}, {}});
+        table.takeBack(added);
+        write.commit();
+    }
+    EXPECT_EQ(f.contents(), (Rows{"1|N1", "2|NEW 2"}));
+    data::DeletedRecords deleted(connection, "reminder");
+    const std::vector<data::DeletedRecord> listed = deleted.list();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].columns[1].text(), "N3");
+    EXPECT_EQ(listed[1].columns[1].text(), "N2") << "the row as it was before it was overwritten";
+    EXPECT_EQ(listed[1].uid, "uid-of-2");
+
+    const data::Restored old = deleted.restore(listed[1].id);
+    EXPECT_FALSE(old.sameRecNo) << "its number is the overwritten row's";
+    EXPECT_FALSE(old.uidBack) << "the overwritten row keeps the UID";
+    EXPECT_EQ(f.contents(), (Rows{"1|N1", "2|NEW 2", "3|N2"}));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "tests/exchange/exchange_fixture.h"
 
+#include "common/data/deleted_records.h"
 #include "common/data/recordset.h"
 #include "tests/support/temp_dir.h"
 
@@ -93,6 +94,27 @@ TEST_F(Identity, ACardWhoseUidCameEarlierInTheFileReplacesThatRow) {
     EXPECT_EQ((std::vector<std::string>{rows[0][0], rows[0][1], rows[1][0], rows[1][1]}),
               (std::vector<std::string>{"7", "FIFTH", "9", "FOURTH"}));
     EXPECT_EQ(uids(exported(target.table(), Format::VCard)), (std::vector<std::string>{"same", "other"}));
+    EXPECT_TRUE(data::DeletedRecords(target.connection(), "reminder").list().empty())
+        << "rows this import added and wrote again were never the user's to keep";
+}
+
+// What a card overwrites can be brought back: the stored row is kept as a deleted record
+// would be, and restored beside the updated one.
+TEST_F(Identity, ARowACardOverwritesIsKeptAndComesBack) {
+    imported(target.table(), "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u1\r\nFN:BEFORE\r\nX-QUILLORY-RECNO:5\r\nEND:VCARD\r\n");
+    const exchange::Summary summary =
+        imported(target.table(), "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u1\r\nFN:AFTER\r\nX-QUILLORY-RECNO:5\r\nEND:VCARD\r\n");
+    EXPECT_EQ(summary.updated, 1) << exchange::importReport(summary);
+    data::DeletedRecords kept(target.connection(), "reminder");
+    const std::vector<data::DeletedRecord> listed = kept.list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].columns[1].text(), "BEFORE");
+    EXPECT_EQ(listed[0].uid, "u1");
+    const data::Restored back = kept.restore(listed[0].id);
+    EXPECT_EQ(back.recNo, 6);
+    const Rows rows = target.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ((std::vector<std::string>{rows[0][1], rows[1][1]}), (std::vector<std::string>{"AFTER", "BEFORE"}));
 }
 
 TEST_F(Identity, AVdirExportRewritesOnlyWhatChangedAndRemovesOnlyOurDeletedCards) {
