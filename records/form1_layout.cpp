@@ -391,6 +391,7 @@ void form1::buildMenus() {
     rec->addSeparator()->setObjectName(QStringLiteral("sep2"));
     imp = makeItem(rec, "imp", QStringLiteral("&Import..."), QKeySequence());
     expo = makeItem(rec, "expo", QStringLiteral("Ex&port..."), QKeySequence());
+    rec->addSeparator()->setObjectName(QStringLiteral("sep5"));
     bkup = makeItem(rec, "bkup", QStringLiteral("&Back Up..."), QKeySequence());
     rstr = makeItem(rec, "rstr", QStringLiteral("Res&tore..."), QKeySequence());
     rec->addSeparator()->setObjectName(QStringLiteral("sep3"));

@@ -1,0 +1,68 @@
+#!/bin/bash
+# The real Quillory under Xvfb: Delete with Yes removes the only record, and the Record
+# menu's Undo Delete shows it again with the count back: the next Delete asks to confirm
+# (with none counted it would say there is nothing to delete) and removes that same record.
+. "$(dirname "$0")/lib.sh"
+
+start_x
+make_program_folder 1
+
+press() { xdotool key --delay 40 "$@"; }
+focus() { xdo windowfocus --sync "$1"; }
+# Answers the message box titled $1 with $2 (Return by default: its first button).
+answer() {
+    local box
+    box=$(wait_window "$1") || true
+    [ -n "$box" ] || fail "no message box \"$1\""
+    shot "$1"
+    focus "$box"
+    press "${2:-Return}"
+    wait_gone "$box"
+}
+shot() {
+    [ -n "${QUILLORY_E2E_SHOTS:-}" ] || return 0
+    sleep 1
+    import -window root "$QUILLORY_E2E_SHOTS/$1.png" 2>/dev/null || true
+}
+rows() { "$TOOLS/dump-contacts" "$prog/address.mdb" reminder | cut -d'|' -f1,2 | tr '\n' ' '; }
+wait_rows() {
+    for _ in $(seq 100); do
+        [ "$(rows)" = "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "rows: '$(rows)', expected '$1'"
+}
+
+"$prog/Quillory" &
+pid=$!
+window=$(wait_window "Public Quillory !") || true
+[ -n "$window" ] || fail "no records window"
+before=$(rows)
+[ "$before" = "1|PERSON 1 " ] || fail "the program folder holds '$before'"
+
+step "Ctrl+D and Yes delete the only record"
+focus "$window"
+press ctrl+d
+answer "Confirm ?"
+answer "Records !"  # as designed, a table left empty says "No Records To Delete !"
+wait_rows ""
+
+step "Record, Undo Delete brings it back"
+focus "$window"
+press alt+r
+shot menu
+press u
+wait_rows "$before"
+shot undone
+
+step "the record is shown and counted: Ctrl+D asks again, and deletes that record"
+focus "$window"
+press ctrl+d
+answer "Confirm ?"
+answer "Records !"
+wait_rows ""
+
+xdo windowfocus --sync "$window" key ctrl+x
+wait_exit "$pid"
+[ "$code" -eq 0 ] || fail "Quillory ended with $code"
+echo PASS
