@@ -105,6 +105,9 @@ public:
     // change is said.
     void showRestored(const data::Restored& restored);
 
+    // The mode, by the flag label.
+    modes::Mode currentMode() const;
+
     // The windows this one opens; main installs them before the window is shown.
     void setWindows(Windows windows) { windows_ = std::move(windows); }
 
@@ -229,7 +232,6 @@ private:
     void tph_GotFocus();
     void cat1_Click(int index);
 
-    modes::Mode currentMode() const;
     void openModeTable();
     void reportLoadFailure(long long number);
     void endProgram(const QString& message);

@@ -4,6 +4,7 @@
 
 #include "common/data/error.h"
 #include "common/data/recordset.h"
+#include "common/toolkit/database_messages.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
 #include "records/field_rules.h"
@@ -107,8 +108,7 @@ void form1::update() {
 
 bool form1::reportedAsInUse(const data::Error& e) {
     if (e.number() != data::kCurrentlyLocked) return false;
-    toolkit::shell().messageBox(QStringLiteral("The Records Are In Use By Another Program, Try Again !"),
-                                QStringLiteral("Error !"), toolkit::Icon::Critical);
+    toolkit::shell().messageBox(messages::kInUseMessage, QStringLiteral("Error !"), toolkit::Icon::Critical);
     return true;
 }
 

@@ -27,9 +27,6 @@
 namespace reminder {
 namespace {
 
-// Both tables, in both programs, are read through this one data source.
-constexpr std::string_view kDataSource = "reminder";
-
 constexpr toolkit::ColorRef kListBack = 0xC0C0FF;
 constexpr toolkit::ColorRef kHeadingBack = 0xC0E0FF;
 constexpr toolkit::ColorRef kListText = 0x000080;
@@ -140,7 +137,7 @@ BirthdayWindow::Reading BirthdayWindow::listTodaysBirthdays(const settings::Inst
     Reading reading = Reading::Complete;
     try {
         data::Connection connection;
-        connection.open(settings.connectionString(kDataSource));
+        connection.open(settings.connectionString(modes::kBothTablesDataSource));
         data::Recordset rows;
         rows.open(modes::selectAllFrom(table), connection);
         birthdays::scan(rows, birthdays::Day{today.month(), today.day()}, found);

@@ -32,8 +32,6 @@ namespace {
 
 using toolkit::place;
 
-// Both tables are read through this one data source.
-constexpr std::string_view kDataSource = "reminder";
 constexpr toolkit::ColorRef kCaptionText = 0x80FFFF;
 constexpr int kDesignedNumberLength = 4;
 // A slice of a listing keeps the event loop waiting about this long at most; the clock is
@@ -219,7 +217,7 @@ void form6::Load() {
     toolkit::centreOnScreen(this);
     Text1->setFocus();
     try {
-        connection_.open(settings_.connectionString(kDataSource));
+        connection_.open(settings_.connectionString(modes::kBothTablesDataSource));
         fitNumberLength(modes::tableOf(personal ? modes::Mode::Personal : modes::Mode::Public));
     } catch (const data::Error& e) {
         showDataFailure(e.number());

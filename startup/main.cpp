@@ -7,6 +7,7 @@
 #include "common/settings/install_settings.h"
 #include "common/settings/program_folder.h"
 #include "credits/credits_window.h"
+#include "deleted/deleted_window.h"
 #include "records/form1.h"
 #include "reminder_window/reminder_window.h"
 #include "search/search_window.h"
@@ -37,6 +38,7 @@ records::Windows windowsOf(const settings::InstallSettings& settings) {
     reminder_window::addReminderWindow(windows, settings);
     credits::addCreditsWindow(windows);
     search::addSearchWindow(windows, settings);
+    deleted::addDeletedRecordsWindow(windows, settings);
     return windows;
 }
 

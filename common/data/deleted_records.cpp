@@ -8,6 +8,9 @@
 #include "common/data/table_names.h"
 #include "common/text/ascii.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace data {
 namespace {
 
@@ -60,11 +63,18 @@ DeletedRecords::~DeletedRecords() = default;
 bool DeletedRecords::hasTable() const { return tableExists(*db_, kDeletedTable); }
 
 std::vector<DeletedRecord> DeletedRecords::list() const {
+    return list(std::nullopt, std::numeric_limits<std::size_t>::max());
+}
+
+std::vector<DeletedRecord> DeletedRecords::list(std::optional<std::int64_t> olderThan, std::size_t count) const {
     std::vector<DeletedRecord> out;
-    if (!hasTable()) return out;
+    if (!hasTable() || count == 0) return out;
     Statement rows(*db_, "SELECT id,deleted,uid," + std::string(kColumns) + " FROM " + deletedTable() +
-                             " WHERE tbl=?1 ORDER BY id DESC");
+                             " WHERE tbl=?1 AND id<?2 ORDER BY id DESC LIMIT ?3");
     rows.bindText(1, name_);
+    rows.bind(2, olderThan.value_or(std::numeric_limits<std::int64_t>::max()));
+    constexpr auto kAll = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+    rows.bind(3, static_cast<std::int64_t>(std::min(count, kAll)));
     while (rows.step()) {
         DeletedRecord r;
         r.id = rows.integer(0);

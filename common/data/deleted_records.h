@@ -10,6 +10,7 @@
 
 #include "common/data/value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ public:
     DeletedRecords& operator=(const DeletedRecords&) = delete;
 
     std::vector<DeletedRecord> list() const;  // newest first
+    // A slice of list(), for a long one read as it is shown: at most `count` records, from
+    // the one next older than the record `olderThan` (from the newest without it).
+    std::vector<DeletedRecord> list(std::optional<std::int64_t> olderThan, std::size_t count) const;
     // Back into the table, in one transaction. An id not of this table: kNoCurrentRow.
     Restored restore(std::int64_t id);
     void removeForGood(std::int64_t id);  // the same

@@ -14,8 +14,9 @@ enum class Mode { Public, Personal };
 constexpr std::string_view tableOf(Mode mode) { return mode == Mode::Public ? "reminder" : "personal"; }
 
 // The data source of the records window and the record counter: each mode has its own.
-// The search and reminder windows reach either table through "reminder".
 constexpr std::string_view dataSourceOf(Mode mode) { return mode == Mode::Public ? "reminder" : "personal"; }
+// The one the other windows (search, reminder, deleted records) reach either table through.
+inline constexpr std::string_view kBothTablesDataSource = "reminder";
 
 // The one query every cursor is opened with.
 inline std::string selectAllFrom(std::string_view table) { return "Select * from " + std::string(table); }

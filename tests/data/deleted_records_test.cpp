@@ -116,6 +116,27 @@ TEST_F(DeletedRecords, PersonalOnesAreNeverSeenThroughThePublicTable) {
     EXPECT_EQ(f.contents("personal"), (Rows{"2|N2"}));
 }
 
+// Slices follow one another newest first, skip the other table's records between them, and
+// end with a short one.
+TEST_F(DeletedRecords, SlicesGoOnFromTheOneBeforeAndSkipTheOtherTable) {
+    deleteRecord(1);
+    deleteRecord(1, "personal");
+    deleteRecord(2);
+    deleteRecord(3);
+    data::DeletedRecords deleted(connection, "reminder");
+    const auto names = [](const std::vector<data::DeletedRecord>& records) {
+        Rows out;
+        for (const data::DeletedRecord& r : records) out.push_back(r.columns[1].text());
+        return out;
+    };
+    const std::vector<data::DeletedRecord> first = deleted.list(std::nullopt, 2);
+    EXPECT_EQ(names(first), (Rows{"N3", "N2"}));
+    const std::vector<data::DeletedRecord> second = deleted.list(first.back().id, 2);
+    EXPECT_EQ(names(second), Rows{"N1"});
+    EXPECT_TRUE(deleted.list(second.back().id, 2).empty());
+    EXPECT_TRUE(deleted.list(std::nullopt, 0).empty());
+}
+
 TEST_F(DeletedRecords, AFileWithoutTheTableGetsItAtTheFirstDeleteAndStillOpens) {
     const auto hasTable = [&] {
         return RawFile(f.database()).rows("SELECT count(*) FROM sqlite_master WHERE name='quillory_deleted'");

@@ -3,9 +3,6 @@
 
 #include "tests/records/records_fixture.h"
 
-#include "common/data/connection.h"
-#include "common/data/contact_table.h"
-
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -159,21 +156,6 @@ struct Window : WindowOverAsha {
     }
 };
 
-// Another program's write transaction on the file, until released.
-class WriteLock {
-public:
-    explicit WriteLock(const testing_support::DatabaseFixture& db) {
-        connection_.openFile(db.database(), db.settings().databasePassword());
-        table_ = std::make_unique<data::ContactTable>(connection_, "reminder");
-        table_->begin();
-    }
-    void release() { table_.reset(); }
-
-private:
-    data::Connection connection_;
-    std::unique_ptr<data::ContactTable> table_;
-};
-
 }  // namespace
 
 TEST(Busy, ASaveLandsWhileAnImportStillReadsItsInput) {
@@ -269,7 +251,7 @@ TEST(Busy, ASaveMeetingALockedFileSaysSoAndKeepsTheEntry) {
         Window s;
         c.begin(s);
         const auto rows = s.db.rows("reminder");
-        WriteLock lock(s.db);
+        testing_support::WriteLock lock(s.db);
         c.save(s);
         ASSERT_EQ(s.shell.boxes.size(), 1u);
         EXPECT_EQ(s.shell.boxes[0].text, "The Records Are In Use By Another Program, Try Again !");

@@ -1,6 +1,7 @@
 #include "tests/support/database_fixture.h"
 
 #include "common/data/connection.h"
+#include "common/data/contact_table.h"
 #include "common/data/database_file.h"
 #include "common/data/recordset.h"
 #include "common/registry/registry.h"
@@ -55,6 +56,16 @@ void DatabaseFixture::addContact(const std::string& table, const Contact& c) con
     rs.update();
 }
 
+void DatabaseFixture::deleteContact(const std::string& table, long long recNo) const {
+    data::Connection connection(registryFile());
+    connection.open(settings_.connectionString("reminder"));
+    data::Recordset rs;
+    rs.open("Select * from " + table, connection);
+    while (!rs.eof() && rs.field(0).text() != std::to_string(recNo)) rs.moveNext();
+    if (rs.eof()) throw std::runtime_error("no record " + std::to_string(recNo) + " in " + table);
+    rs.remove();
+}
+
 std::vector<std::vector<std::string>> DatabaseFixture::rows(const std::string& table) const {
     data::Connection connection(registryFile());
     connection.open(settings_.connectionString("reminder"));
@@ -101,5 +112,15 @@ void DatabaseFixture::breakTable(const std::string& table) const {
     file.put('\0');  // no kind of page
     if (!file) throw std::runtime_error("cannot break " + table);
 }
+
+WriteLock::WriteLock(const DatabaseFixture& db) {
+    connection_.openFile(db.database(), db.settings().databasePassword());
+    table_ = std::make_unique<data::ContactTable>(connection_, "reminder");
+    table_->begin();
+}
+
+WriteLock::~WriteLock() = default;
+
+void WriteLock::release() { table_.reset(); }
 
 }  // namespace testing_support

@@ -3,13 +3,19 @@
 // two data sources registered in a registry file of its own (XDG_CONFIG_HOME points at it
 // for the fixture's lifetime), so that the programs' default lookups find this database.
 
+#include "common/data/connection.h"
 #include "common/settings/install_settings.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace data {
+class ContactTable;
+}
 
 namespace testing_support {
 
@@ -40,6 +46,9 @@ public:
     const settings::InstallSettings& settings() const { return settings_; }
 
     void addContact(const std::string& table, const Contact& contact) const;
+    // The row with `recNo` deleted as the records window deletes it: kept among the deleted
+    // records.
+    void deleteContact(const std::string& table, long long recNo) const;
     void runSql(const std::string& sql) const;  // straight on the file, for broken set-ups
     // The table's first page made unreadable: every read of it fails (not with one of the
     // four numbers), while the rest of the file opens.
@@ -52,6 +61,18 @@ private:
     TempDir dir_;
     settings::InstallSettings settings_;
     std::optional<std::string> savedConfigHome_;
+};
+
+// Another program's write transaction on the file, until released.
+class WriteLock {
+public:
+    explicit WriteLock(const DatabaseFixture& db);
+    ~WriteLock();
+    void release();
+
+private:
+    data::Connection connection_;
+    std::unique_ptr<data::ContactTable> table_;
 };
 
 }  // namespace testing_support
