@@ -10,11 +10,13 @@
 #include "common/birthdays/birthdays.h"
 #include "common/data/connection.h"
 #include "common/data/contact_table.h"
+#include "common/data/deleted_records.h"
 #include "common/data/modes.h"
 #include "common/data/recordset.h"
 #include "common/exchange/exchange.h"
 #include "access/form2.h"
 #include "access/form7.h"
+#include "deleted/deleted_records_window.h"
 #include "records/form1.h"
 #include "reminder/form1.h"
 #include "reminder_window/form3.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -497,6 +500,64 @@ void bareLogin(benchmark::State& state, const ProgramFolder& folder) {
     }
 }
 
+// ---- (h) the deleted records window
+
+bool hasDeletedTable(sqlite3* db) {
+    const BareStatement find =
+        bench::prepareBare(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='quillory_deleted'");
+    sqlite3_step(find.get());
+    return sqlite3_column_int64(find.get(), 0) != 0;
+}
+
+// As many deleted records of the public table as it has contacts, copies of them, made once
+// and kept with the folder. The layer makes its table at the first delete: one row is added,
+// deleted and removed for good to have it.
+void keepDeletedCopies(const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    if (!hasDeletedTable(db.get())) {
+        const data::Connection connection = connect(folder);
+        data::Recordset rs;
+        rs.open(modes::selectAllFrom("reminder"), connection);
+        addOne(rs, folder.rows() + 1);
+        rs.moveLast();
+        rs.remove();
+        data::DeletedRecords deleted(connection, "reminder");
+        deleted.removeForGood(deleted.list(std::nullopt, 1).at(0).id);
+    }
+    const BareStatement count =
+        bench::prepareBare(db.get(), "SELECT count(*) FROM quillory_deleted WHERE tbl='reminder'");
+    sqlite3_step(count.get());
+    if (sqlite3_column_int64(count.get(), 0) >= folder.rows()) return;
+    bench::execBare(db.get(), "INSERT INTO quillory_deleted (tbl,deleted,uid,RecNo,Name,DOB,Age,Sex,Phone,Mobile,"
+                              "Address,City,Country,Email,Webpage,Category) SELECT 'reminder','2026-12-01T10:00:00Z',"
+                              "NULL,RecNo,Name,DOB,Age,Sex,Phone,Mobile,Address,City,Country,Email,Webpage,Category "
+                              "FROM reminder");
+}
+
+// Record > Deleted Records...: the window made, its Load, and shown with the list laid out.
+void deletedRecordsWindow(benchmark::State& state, const ProgramFolder& folder) {
+    keepDeletedCopies(folder);
+    records::form1& records = recordsWindow(folder);
+    folder.select();
+    int listed = 0;
+    for (auto _ : state) {
+        deleted::DeletedRecordsWindow window(records, folder.settings());
+        if (!window.Load()) state.SkipWithError("no deleted records");
+        window.show();
+        QCoreApplication::processEvents();
+        listed = window.List1->model()->rowCount();
+    }
+    state.counters["listed"] = listed;
+}
+
+// What a window that read every deleted record before it opened would wait for at least.
+void bareDeletedScan(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement scan = bench::prepareBare(
+        db.get(), "SELECT id,deleted,RecNo,Name FROM quillory_deleted WHERE tbl='reminder' ORDER BY id DESC");
+    for (auto _ : state) benchmark::DoNotOptimize(bench::scanAll(scan.get()));
+}
+
 // ---- registration
 
 using Work = std::function<void(benchmark::State&, const ProgramFolder&)>;
@@ -541,6 +602,7 @@ void addAll(long rows) {
     add(rows, "Import vCard", importCards, bareInsertAll);
     add(rows, "Login", login, bareLogin);
     add(rows, "Change of password", changeOfPassword, bareChangeOfPassword);
+    add(rows, "Deleted Records window", deletedRecordsWindow, bareDeletedScan);
 }
 
 // "--sizes=1000,100000" picks the table sizes; all three by default.

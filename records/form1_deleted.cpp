@@ -52,7 +52,7 @@ void form1::undel_Click() {
     if (Command8->isEnabled()) return;  // an entry is under way
     try {
         data::DeletedRecords kept(*cn_, modes::tableOf(currentMode()));
-        const std::vector<data::DeletedRecord> records = kept.list();
+        const std::vector<data::DeletedRecord> records = kept.list(std::nullopt, 1);  // the newest only
         if (records.empty()) return say(QStringLiteral("There Is No Deleted Record To Bring Back !"), kUndoTitle);
         showRestored(kept.restore(records.front().id));
     } catch (const data::Error& e) {

@@ -5,7 +5,7 @@
 //
 //   search          form6, modal      reminder  Form3, modal     credits  form4, modal
 //   changePassword  Form7, modal      login     Form2, shown while the records window is hidden
-//   deletedRecords  the mode's deleted records, modal
+//   deletedRecords  DeletedRecordsWindow (deleted/), modal
 
 #include <QWidget>
 

@@ -5,6 +5,7 @@
 #include "access/form2.h"
 #include "access/form7.h"
 #include "credits/form4.h"
+#include "deleted/deleted_records_window.h"
 #include "reminder/form1.h"
 #include "reminder_window/form3.h"
 #include "search/form6.h"
@@ -67,6 +68,14 @@ inline const WindowCase kWindows[] = {
          auto& found = r.keep(std::make_unique<search::form6>(*r.window, r.db.settings()));
          found.Load();
          return found;
+     }},
+    {"DeletedRecords",
+     [](Register& r) -> QWidget& {
+         r.db.addContact("reminder", records_test::ravi());
+         r.db.deleteContact("reminder", 9);
+         auto& kept = r.keep(std::make_unique<deleted::DeletedRecordsWindow>(*r.window, r.db.settings()));
+         kept.Load();
+         return kept;
      }},
     {"ReminderWindow",
      [](Register& r) -> QWidget& {
