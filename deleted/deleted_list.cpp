@@ -30,8 +30,10 @@ QString deletedAtText(const std::string& utc) {
            local.time().toString(QStringLiteral("hh:mm"));
 }
 
-DeletedList::DeletedList(const data::DeletedRecords& records, ReadFailure readFailed, QObject* parent)
-    : QAbstractTableModel(parent), records_(records), readFailed_(std::move(readFailed)) {}
+DeletedList::DeletedList(std::unique_ptr<data::DeletedRecords> records, ReadFailure readFailed, QObject* parent)
+    : QAbstractTableModel(parent), records_(std::move(records)), readFailed_(std::move(readFailed)) {}
+
+DeletedList::~DeletedList() = default;
 
 int DeletedList::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
@@ -74,7 +76,7 @@ void DeletedList::fetchMore(const QModelIndex& parent) {
 }
 
 void DeletedList::readSlice() {
-    const std::vector<data::DeletedRecord> slice = records_.list(oldestRead_, kSlice);
+    const std::vector<data::DeletedRecord> slice = records_->list(oldestRead_, kSlice);
     more_ = slice.size() == kSlice;
     if (slice.empty()) return;
     oldestRead_ = slice.back().id;
@@ -84,6 +86,17 @@ void DeletedList::readSlice() {
         entries_.push_back(Entry{record.id, textOf(record.columns.at(kRecNo)), textOf(record.columns.at(kName)),
                                  deletedAtText(record.deletedAt)});
     endInsertRows();
+}
+
+data::Restored DeletedList::restore(int row) {
+    const data::Restored back = records_->restore(id(row));
+    drop(row);
+    return back;
+}
+
+void DeletedList::removeForGood(int row) {
+    records_->removeForGood(id(row));
+    drop(row);
 }
 
 void DeletedList::drop(int row) {

@@ -1,14 +1,16 @@
 #pragma once
-// The deleted records a window lists, in three columns: number, name and when deleted,
-// newest first. They are read slice by slice, the first at once and the next when the list
-// is scrolled to its end, so that the window opens as quickly over 100,000 of them as over
-// one; a listed record is held as its three texts and the id it is restored or removed by.
+// The deleted records of one table as a window lists them, in three columns: number, name
+// and when deleted, newest first. They are read slice by slice, the first at once and the
+// next when the list is scrolled to its end, so that the window opens as quickly over
+// 100,000 of them as over one; a listed record is held as its three texts and the id it is
+// restored or removed by.
 
 #include <QAbstractTableModel>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 namespace data {
 class DeletedRecords;
 class Error;
+struct Restored;
 }  // namespace data
 
 namespace deleted {
@@ -32,7 +35,8 @@ public:
     // A slice read for the list view fails only through `readFailed`: the view's call of
     // fetchMore cannot carry the exception. The list reads no more after it.
     using ReadFailure = std::function<void(const data::Error&)>;
-    DeletedList(const data::DeletedRecords& records, ReadFailure readFailed, QObject* parent = nullptr);
+    DeletedList(std::unique_ptr<data::DeletedRecords> records, ReadFailure readFailed, QObject* parent = nullptr);
+    ~DeletedList() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,9 +49,12 @@ public:
     void readSlice();
     // None listed and none left to read.
     bool empty() const { return entries_.empty() && !more_; }
-    std::int64_t id(int row) const { return entries_.at(static_cast<std::size_t>(row)).id; }
-    // A record restored, removed for good, or found gone: out of the list. When it was the
-    // last one listed, the next slice is read.
+    // The record at `row` back into its table, or removed for good; then out of the list. A
+    // failure is thrown (data::Error) and the list stays as it was.
+    data::Restored restore(int row);
+    void removeForGood(int row);
+    // A record out of the list (found gone). When it was the last one listed, the next
+    // slice is read.
     void drop(int row);
 
 private:
@@ -56,7 +63,9 @@ private:
         QString number, name, deletedAt;
     };
 
-    const data::DeletedRecords& records_;
+    std::int64_t id(int row) const { return entries_.at(static_cast<std::size_t>(row)).id; }
+
+    std::unique_ptr<data::DeletedRecords> records_;
     ReadFailure readFailed_;
     std::vector<Entry> entries_;
     std::optional<std::int64_t> oldestRead_;  // the next slice goes on from the one before it

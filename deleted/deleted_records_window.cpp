@@ -16,6 +16,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 
 namespace deleted {
 namespace {
@@ -65,8 +66,6 @@ DeletedRecordsWindow::DeletedRecordsWindow(records::form1& records, const settin
     toolkit::fitCaptions(this);
 }
 
-DeletedRecordsWindow::~DeletedRecordsWindow() = default;
-
 void DeletedRecordsWindow::makeList() {
     List1 = new QTreeView(this);
     List1->setObjectName(QStringLiteral("List1"));
@@ -111,8 +110,8 @@ bool DeletedRecordsWindow::Load() {
     setModeColour(mode == modes::Mode::Personal);
     try {
         connection_.open(settings_.connectionString(modes::kBothTablesDataSource));
-        deleted_ = std::make_unique<data::DeletedRecords>(connection_, modes::tableOf(mode));
-        list_ = new DeletedList(*deleted_, sayReadFailure, this);
+        list_ = new DeletedList(std::make_unique<data::DeletedRecords>(connection_, modes::tableOf(mode)),
+                                sayReadFailure, this);
         list_->readSlice();
     } catch (const data::Error& e) {
         sayReadFailure(e);
@@ -142,12 +141,11 @@ void DeletedRecordsWindow::Command1_Click() {
     const std::optional<int> row = selectedRow();
     if (!row) return;
     try {
-        const data::Restored back = deleted_->restore(list_->id(*row));
-        records_.showRestored(back);
+        records_.showRestored(list_->restore(*row));
     } catch (const data::Error& e) {
         return refused(e, *row, QStringLiteral("The Record Could Not Be Brought Back: "));
     }
-    dropRow(*row);
+    selectAfter(*row);
 }
 
 // Remove For Good
@@ -159,11 +157,11 @@ void DeletedRecordsWindow::Command2_Click() {
                                     toolkit::Buttons::YesNo) != toolkit::Answer::Yes)
         return;
     try {
-        deleted_->removeForGood(list_->id(*row));
+        list_->removeForGood(*row);
     } catch (const data::Error& e) {
         return refused(e, *row, QStringLiteral("The Record Could Not Be Removed: "));
     }
-    dropRow(*row);
+    selectAfter(*row);
 }
 
 void DeletedRecordsWindow::refused(const data::Error& e, int row, const QString& whatFailed) {
@@ -172,7 +170,8 @@ void DeletedRecordsWindow::refused(const data::Error& e, int row, const QString&
     case data::kNoCurrentRow:
         say(QStringLiteral("The Selected Record Was Restored Or Removed By Another Program !"), kTitle,
             toolkit::Icon::Information);
-        return dropRow(row);
+        list_->drop(row);
+        return selectAfter(row);
     case data::kIntegrityViolation:
         return say(whatFailed + QStringLiteral("Its Record Number Is Taken And No Higher Number Is Left !"), kErrorTitle,
                    toolkit::Icon::Critical);
@@ -180,8 +179,7 @@ void DeletedRecordsWindow::refused(const data::Error& e, int row, const QString&
     }
 }
 
-void DeletedRecordsWindow::dropRow(int row) {
-    list_->drop(row);
+void DeletedRecordsWindow::selectAfter(int row) {
     if (list_->empty()) {
         close();
         return;

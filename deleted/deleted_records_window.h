@@ -14,14 +14,12 @@
 
 #include <QDialog>
 
-#include <memory>
 #include <optional>
 
 class QPushButton;
 class QTreeView;
 
 namespace data {
-class DeletedRecords;
 class Error;
 }  // namespace data
 
@@ -41,7 +39,6 @@ class DeletedRecordsWindow : public QDialog {
     Q_OBJECT
 public:
     DeletedRecordsWindow(records::form1& records, const settings::InstallSettings& settings);
-    ~DeletedRecordsWindow() override;
 
     // Reads the first records. False, and said why, when there are none or they cannot be
     // read: the window is not to be shown.
@@ -59,17 +56,16 @@ private:
     void makeButtons();
     void setModeColour(bool personal);
     std::optional<int> selectedRow() const;
-    // The record out of the list, the one after it selected; the window closes once none
-    // is left.
-    void dropRow(int row);
+    // After a record left the list: the one after it selected, or the window closed once
+    // none is left.
+    void selectAfter(int row);
     // A refused restore or removal of the record at `row`, said by what it met.
     void refused(const data::Error& e, int row, const QString& whatFailed);
 
     records::form1& records_;
     const settings::InstallSettings& settings_;
     data::Connection connection_;
-    std::unique_ptr<data::DeletedRecords> deleted_;
-    DeletedList* list_ = nullptr;
+    DeletedList* list_ = nullptr;  // made by Load, with the table's deleted records
 };
 
 }  // namespace deleted
