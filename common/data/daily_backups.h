@@ -13,7 +13,7 @@
 // by a clock that was set back, stays and counts for nothing):
 //   - the 7 newest;
 //   - of the older ones, the newest copy of each of the 4 most recent ISO weeks (Monday to
-//     Sunday) in which none of those 7 falls.
+//     Sunday) that hold an older copy and none of those 7.
 // Every other copy of that name is removed. A copy that fails removes nothing.
 
 #include <chrono>
