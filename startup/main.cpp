@@ -80,8 +80,8 @@ int main(int, char** argv) {
         return records->showWindow();
     });
     if (!splash.Load()) return 0;
-    // Only now that the records window shows: it never waits for the copy. Made after the
-    // window, so ended before it.
+    // Only now that the records window shows: it never waits for the copy. Of the file the
+    // splash registered; made after the window, so ended before it.
     const startup::DailyBackup backup(folder / settings::kDatabaseFileName);
     return app.exec();
 }
