@@ -11,6 +11,7 @@
 #include "records/form1.h"
 #include "reminder_window/reminder_window.h"
 #include "search/search_window.h"
+#include "startup/daily_backup.h"
 #include "startup/form5.h"
 
 #include <QApplication>
@@ -81,5 +82,8 @@ int main(int, char** argv) {
         return records->showWindow();
     });
     if (!splash.Load()) return 0;
+    // Only now that the records window shows: it never waits for the copy. Of the file the
+    // splash registered; made after the window, so ended before it.
+    const startup::DailyBackup backup(folder / settings::kDatabaseFileName);
     return app.exec();
 }

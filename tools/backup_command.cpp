@@ -1,12 +1,16 @@
 #include "tools/backup_command.h"
 
+#include "common/data/daily_backups.h"
 #include "common/data/database_file.h"
 #include "common/data/error.h"
 #include "common/settings/install_settings.h"
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace tools {
 namespace {
@@ -26,9 +30,35 @@ bool parse(int argc, char** argv, fs::path& file, fs::path& other) {
     return true;
 }
 
+data::Day localToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {std::chrono::year(local.tm_year + 1900), std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+            std::chrono::day(static_cast<unsigned>(local.tm_mday))};
+}
+
+int dailyBackup(const fs::path& folder) {
+    const fs::path file = folder / settings::kDatabaseFileName;
+    const data::Day today = localToday();
+    try {
+        if (data::makeDailyBackup(file, today) == data::DailyCopy::AlreadyThere) {
+            std::cout << "today's copy " << data::dailyBackupOf(file, today).string() << " is there already\n";
+            return 0;
+        }
+    } catch (const data::Error& e) {
+        std::cerr << "quillory-db: today's copy of " << file.string() << " could not be made: " << e.what()
+                  << "; the older copies were kept\n";
+        return 1;
+    }
+    std::cout << "backed up " << file.string() << " as " << data::dailyBackupOf(file, today).string() << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int backupCommand(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[0]) == "--daily") return dailyBackup(argv[1]);
     fs::path file, copy;
     if (!parse(argc, argv, file, copy)) return usageError("backup");
     std::error_code ec;

@@ -15,6 +15,8 @@
 //   quillory-db backup DIR FILE, quillory-db restore DIR FILE
 //                            a consistent copy of DIR/address.mdb as the new FILE; FILE put
 //                            back into it, the current one kept first (see backup_command.h)
+//   quillory-db backup --daily DIR
+//                            today's automatic copy in DIR/backups/, the older ones rotated
 //   quillory-db deleted ... DIR, quillory-db undelete ... DIR ID
 //                            deleted records listed and brought back (see deleted_command.h)
 //

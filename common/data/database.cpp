@@ -84,23 +84,68 @@ namespace {
     throw Error(rc ? kProviderFailure : kCannotOpen, "the copy " + file.string() + " could not be made: " + why, rc);
 }
 
+// 4 MiB at the default page size: a stop is heeded within milliseconds.
+constexpr int kPagesPerStep = 1024;
+
+// A read transaction of its own on `db` for as long as it lives, unless one is open already:
+// every backup step then reads the same moment of the file.
+class HeldRead {
+public:
+    explicit HeldRead(sqlite3* db) : db_(sqlite3_get_autocommit(db) ? db : nullptr) {
+        if (db_) rc_ = sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    ~HeldRead() {
+        if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    HeldRead(const HeldRead&) = delete;
+    HeldRead& operator=(const HeldRead&) = delete;
+    int rc() const { return rc_; }
+
+private:
+    sqlite3* db_;
+    int rc_ = SQLITE_OK;
+};
+
+// The backup's steps until it is done, fails or is stopped (SQLITE_INTERRUPT).
+int stepBackup(sqlite3_backup* backup, const std::stop_token& stop) {
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK) {
+        if (stop.stop_requested()) return SQLITE_INTERRUPT;
+        rc = sqlite3_backup_step(backup, kPagesPerStep);
+    }
+    return rc;
+}
+
 // The copy's pages from `source`; a journal would only be left behind by a kill.
-int copyPages(sqlite3* source, const std::string& file, std::string& why) {
+int copyPages(sqlite3* source, const std::string& file, const std::stop_token& stop, std::string& why) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     DatabaseHandle copy(raw);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* backup = sqlite3_backup_init(raw, "main", source, "main");
-        if (!backup) {
-            rc = sqlite3_errcode(raw);
-        } else {
-            rc = sqlite3_backup_step(backup, -1);
-            const int finished = sqlite3_backup_finish(backup);
-            rc = rc == SQLITE_DONE ? finished : rc;
-        }
+    // Synced once, by the caller, after the last page: a stop meanwhile waits for no sync.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(raw, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        return rc;
     }
-    if (rc != SQLITE_OK) why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    const HeldRead held(source);
+    if (held.rc() != SQLITE_OK) {
+        why = sqlite3_errmsg(source);
+        return held.rc();
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(raw, "main", source, "main");
+    if (!backup) {
+        why = sqlite3_errmsg(raw);
+        return sqlite3_errcode(raw);
+    }
+    rc = stepBackup(backup, stop);
+    const int finished = sqlite3_backup_finish(backup);  // leaves a failed step's error on the copy
+    if (rc == SQLITE_INTERRUPT) {
+        why = "it was stopped";
+        return rc;
+    }
+    if (rc == SQLITE_DONE) rc = finished;
+    if (rc != SQLITE_OK) why = sqlite3_errmsg(raw);
     return rc;
 }
 
@@ -108,7 +153,7 @@ int copyPages(sqlite3* source, const std::string& file, std::string& why) {
 
 // Made under a temporary name and given its own only once whole and on disk, never over
 // something already there: a copy cut short is never taken for one.
-void Database::copyTo(const std::filesystem::path& file, IfThere ifThere) const {
+void Database::copyTo(const std::filesystem::path& file, IfThere ifThere, const std::stop_token& stop) const {
     std::error_code ec;
     const std::filesystem::file_status there = std::filesystem::symlink_status(file, ec);
     if (std::filesystem::exists(there) && (ifThere == IfThere::Refuse || !std::filesystem::is_regular_file(there)))
@@ -130,7 +175,8 @@ void Database::copyTo(const std::filesystem::path& file, IfThere ifThere) const 
     } made{temp};
     if (::fchmod(fd.get(), 0600) != 0) cannotCopy(file, files::systemError());
     std::string why;
-    if (const int rc = copyPages(db_.get(), temp, why); rc != SQLITE_OK) cannotCopy(file, why, rc);
+    if (const int rc = copyPages(db_.get(), temp, stop, why); rc != SQLITE_OK) cannotCopy(file, why, rc);
+    if (stop.stop_requested()) cannotCopy(file, "it was stopped", SQLITE_INTERRUPT);
     if (::fsync(fd.get()) != 0) cannotCopy(file, files::systemError());
     try {
         if (ifThere == IfThere::Replace) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,8 +63,11 @@ public:
     // The whole file as this connection sees it, into `file`, a new file of mode 0600
     // (kCannotOpen when there is one, unless told to replace a regular file); nothing is
     // left of a copy that fails, and a copy that is killed is only ever under a temporary
-    // name, the file it replaces whole until then.
-    void copyTo(const std::filesystem::path& file, IfThere ifThere = IfThere::Refuse) const;
+    // name, the file it replaces whole until then. The copy is of one moment: writes by
+    // other connections meanwhile do not start it over. Once `stop` is asked for it ends
+    // within a step of a few megabytes, failing (kProviderFailure) with nothing left.
+    void copyTo(const std::filesystem::path& file, IfThere ifThere = IfThere::Refuse,
+                const std::stop_token& stop = {}) const;
     // The whole of `source` written into this file, through SQLite, as one transaction:
     // either all of it lands or none. `whileHeld` runs once this connection holds the
     // write lock and before a page is written, so what it reads through another connection

@@ -25,18 +25,6 @@ std::int64_t fileVersion(Database& db) {
     return version.integer(0);
 }
 
-// Made when missing; a folder already there is used as it is.
-fs::path madeBackupFolder(const fs::path& file) {
-    const fs::path folder = backupFolder(file);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw Error(kCannotOpen, folder.string() + " cannot be made: " + files::systemError());
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(folder, ec)))
-        throw Error(kCannotOpen, folder.string() + " is not a folder");
-    files::removeDeadTempFiles(folder, [](std::string_view) { return true; });  // of copies that were killed
-    return folder;
-}
-
 // Named for the moment; a second one in the same second gets a name of its own. The copy
 // itself refuses a name that appears meanwhile.
 std::shared_ptr<Database> openedBackup(const fs::path& backup, std::string_view databasePassword) {
@@ -61,6 +49,18 @@ void backUpDatabaseFile(const fs::path& file, const fs::path& copy, BackupTarget
 }
 
 fs::path backupFolder(const fs::path& file) { return files::folderOf(file) / "backups"; }
+
+// A folder already there is used as it is.
+fs::path madeBackupFolder(const fs::path& file) {
+    const fs::path folder = backupFolder(file);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw Error(kCannotOpen, folder.string() + " cannot be made: " + files::systemError());
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        throw Error(kCannotOpen, folder.string() + " is not a folder");
+    files::removeDeadTempFiles(folder, [](std::string_view) { return true; });  // of copies that were killed
+    return folder;
+}
 
 fs::path restoreDatabaseFile(const fs::path& file, const fs::path& backup, std::string_view databasePassword) {
     const std::shared_ptr<Database> source = openedBackup(backup, databasePassword);

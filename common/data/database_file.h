@@ -73,6 +73,10 @@ inline constexpr std::int64_t kFileVersion = 0;
 
 // The folder beside `file` where copies of it are kept (mode 0700 when made here).
 std::filesystem::path backupFolder(const std::filesystem::path& file);
+// backupFolder(file), made when missing, with what copies that were killed left in it
+// removed. Anything there that is not a folder, a link to one included, is refused
+// (kCannotOpen) and never followed.
+std::filesystem::path madeBackupFolder(const std::filesystem::path& file);
 
 // Puts the copy `backup` into the live `file`: refused (kCannotOpen, `file` untouched) when
 // `backup` is not a database of ours by the check at open, is of a newer file version, or

@@ -2,7 +2,8 @@
 # quillory-db backup and restore: a copy never written over a file, a restore that refuses
 # what is not a database of ours (or not one the folder's password opens) and leaves the
 # live file as it was, keeps the live file
-# whole before it writes, and refuses while another program holds the file.
+# whole before it writes, and refuses while another program holds the file. The daily copy
+# from the command line: made once a day beside the restores' copies, a refusal said.
 set -eu
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v sqlite3 >/dev/null || { echo "SKIP: sqlite3 is not installed"; exit 77; }
@@ -95,4 +96,19 @@ grep -qF "$kept" "$work/out" || fail "the restore did not say where it kept the 
 "$tool" restore "$dir" "$backup" >/dev/null || fail "a third restore"
 [ "$(kept_copies)" = 3 ] || fail "three restores kept $(kept_copies) copies"
 [ "$(rows "$kept")" = 60 ] || fail "a later restore wrote over the first kept copy"
+
+daily="$dir/backups/address-$(date +%F).mdb"
+"$tool" backup --daily "$dir" >"$work/out" || fail "backup --daily: $(cat "$work/out")"
+grep -qF "as $daily" "$work/out" && [ "$(rows "$daily")" = 50 ] && sound "$daily" || fail "the daily copy: $(cat "$work/out")"
+add_rows "$live" 61 70
+"$tool" backup --daily "$dir" >"$work/out" || fail "a second backup --daily"
+grep -q "is there already" "$work/out" && [ "$(rows "$daily")" = 50 ] || fail "a second daily copy the same day: $(cat "$work/out")"
+[ "$(kept_copies)" = 4 ] || fail "the daily copy touched the restores' copies: $(ls "$dir/backups")"
+other="$work/refused"
+mkdir "$other"
+cp "$live" "$dir/quillory.conf" "$other/"
+echo "a note" > "$other/backups"
+code=0; "$tool" backup --daily "$other" >/dev/null 2>"$work/err" || code=$?
+[ "$code" = 1 ] && grep -q "is not a folder" "$work/err" || fail "backup --daily into a file: exit $code, $(cat "$work/err")"
+[ "$(cat "$other/backups")" = "a note" ] || fail "backup --daily wrote into a file"
 echo PASS
