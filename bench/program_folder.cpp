@@ -2,7 +2,7 @@
 
 #include "common/data/connection.h"
 #include "common/data/contact_table.h"
-#include "common/exchange/exchange.h"
+#include "exchange/exchange.h"
 #include "common/registry/registry.h"
 
 #include <cstdlib>

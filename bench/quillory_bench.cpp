@@ -13,7 +13,7 @@
 #include "common/data/deleted_records.h"
 #include "common/data/modes.h"
 #include "common/data/recordset.h"
-#include "common/exchange/exchange.h"
+#include "exchange/exchange.h"
 #include "access/form2.h"
 #include "access/form7.h"
 #include "deleted/deleted_records_window.h"

@@ -4,7 +4,7 @@
 //   - the rows read, written by the writer and read again, are not the same rows,
 //   - an error is reported on a line past the input's last line.
 
-#include "common/csv/csv_file.h"
+#include "exchange/csv/csv_file.h"
 
 #include <algorithm>
 #include <cstdint>

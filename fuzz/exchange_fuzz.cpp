@@ -3,10 +3,10 @@
 // It aborts when a contact's columns, written as a vCard 4.0 or 3.0 card or as a row of our
 // CSV and read back, differ from the columns it was stored as.
 
-#include "common/csv/csv_file.h"
-#include "common/exchange/csv_contacts.h"
-#include "common/exchange/vcard_contacts.h"
-#include "common/vcard/vcard.h"
+#include "exchange/csv/csv_file.h"
+#include "exchange/csv_contacts.h"
+#include "exchange/vcard_contacts.h"
+#include "exchange/vcard/vcard.h"
 
 #include <cstdint>
 #include <cstdio>

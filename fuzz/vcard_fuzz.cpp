@@ -9,7 +9,7 @@
 //   - the writer writes a physical line over 75 octets or splits a UTF-8 character.
 
 #include "common/text/utf8.h"
-#include "common/vcard/vcard.h"
+#include "exchange/vcard/vcard.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,9 +7,9 @@
 #include "common/data/contact_table.h"
 #include "common/data/error.h"
 #include "common/data/modes.h"
-#include "common/exchange/exchange.h"
-#include "common/exchange/files.h"
-#include "common/exchange/summary.h"
+#include "exchange/exchange.h"
+#include "exchange/files.h"
+#include "exchange/summary.h"
 #include "common/toolkit/progress.h"
 #include "common/toolkit/shell.h"
 

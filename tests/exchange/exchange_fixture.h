@@ -4,7 +4,7 @@
 
 #include "common/data/connection.h"
 #include "common/data/contact_table.h"
-#include "common/exchange/exchange.h"
+#include "exchange/exchange.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>

@@ -4,7 +4,7 @@
 
 #include "tests/exchange/exchange_fixture.h"
 
-#include "common/exchange/files.h"
+#include "exchange/files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

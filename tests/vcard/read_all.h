@@ -2,7 +2,7 @@
 // Reading a whole text with vcard::Reader and writing down what came out, for comparing
 // with an expected text.
 
-#include "common/vcard/vcard.h"
+#include "exchange/vcard/vcard.h"
 
 #include <sstream>
 #include <string>

@@ -3,8 +3,8 @@
 // lost. The registry keeps what it cannot read aside before it writes afresh; the settings
 // file is never rewritten; an import only ever reads its file.
 
-#include "common/exchange/exchange.h"
-#include "common/exchange/files.h"
+#include "exchange/exchange.h"
+#include "exchange/files.h"
 #include "common/registry/registry.h"
 #include "common/settings/install_settings.h"
 #include "tests/exchange/exchange_fixture.h"

@@ -1,4 +1,4 @@
-#include "common/exchange/csv_contacts.h"
+#include "exchange/csv_contacts.h"
 
 #include "common/contacts/contact_rules.h"
 #include "common/text/ascii.h"

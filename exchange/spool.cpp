@@ -1,6 +1,6 @@
-#include "common/exchange/spool.h"
+#include "exchange/spool.h"
 
-#include "common/exchange/files.h"
+#include "exchange/files.h"
 #include "common/files/error.h"
 
 #include <fcntl.h>

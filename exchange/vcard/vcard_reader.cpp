@@ -5,7 +5,7 @@
 // parameter value, capped at kMaxHeadBytes) and then its value, which is streamed in
 // buffer-sized pieces and either kept (up to kMaxValueBytes) or passed over.
 
-#include "common/vcard/vcard.h"
+#include "exchange/vcard/vcard.h"
 
 #include "common/text/ascii.h"
 #include "common/text/utf8.h"

@@ -1,4 +1,4 @@
-#include "common/exchange/contact.h"
+#include "exchange/contact.h"
 
 #include "common/contacts/contact_rules.h"
 #include "common/data/error.h"

@@ -1,11 +1,11 @@
-#include "common/exchange/exchange.h"
+#include "exchange/exchange.h"
 
-#include "common/csv/csv_file.h"
+#include "exchange/csv/csv_file.h"
 #include "common/data/contact_table.h"
-#include "common/exchange/csv_contacts.h"
-#include "common/exchange/files.h"
-#include "common/exchange/vcard_contacts.h"
-#include "common/vcard/vcard.h"
+#include "exchange/csv_contacts.h"
+#include "exchange/files.h"
+#include "exchange/vcard_contacts.h"
+#include "exchange/vcard/vcard.h"
 
 #include <sys/stat.h>
 

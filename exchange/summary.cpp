@@ -1,4 +1,4 @@
-#include "common/exchange/summary.h"
+#include "exchange/summary.h"
 
 #include <sstream>
 

@@ -4,8 +4,8 @@
 //   phone and the first other TEL, ADR's street, locality and country, the first EMAIL and
 //   URL, UID, and X-QUILLORY-RECNO for the record number.
 
-#include "common/exchange/contact.h"
-#include "common/vcard/vcard.h"
+#include "exchange/contact.h"
+#include "exchange/vcard/vcard.h"
 
 #include <string>
 

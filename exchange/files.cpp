@@ -1,4 +1,4 @@
-#include "common/exchange/files.h"
+#include "exchange/files.h"
 
 #include "common/files/atomic_file.h"
 #include "common/files/regular_file.h"

@@ -1,4 +1,4 @@
-#include "common/csv/csv_file.h"
+#include "exchange/csv/csv_file.h"
 
 #include <csv.h>
 

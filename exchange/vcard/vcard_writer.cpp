@@ -1,7 +1,7 @@
 // Writing vCard 3.0 or 4.0: CRLF, lines folded at 75 octets without splitting a UTF-8
 // sequence, parameter values quoted when they need it.
 
-#include "common/vcard/vcard.h"
+#include "exchange/vcard/vcard.h"
 
 #include "common/text/ascii.h"
 

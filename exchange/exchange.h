@@ -10,7 +10,7 @@
 // file's write lock is held only while writing (see spool.h for its bound); then one
 // contact is held in memory at a time, however large the input.
 
-#include "common/exchange/summary.h"
+#include "exchange/summary.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "common/exchange/vcard_contacts.h"
+#include "exchange/vcard_contacts.h"
 
 #include "common/contacts/contact_rules.h"
 

@@ -2,7 +2,7 @@
 // Contacts as CSV rows: our own thirteen columns (the table's, in its order), or the
 // columns that the big webmail and office programs export, told by their header names.
 
-#include "common/exchange/contact.h"
+#include "exchange/contact.h"
 
 #include <optional>
 #include <string>
