@@ -1,0 +1,50 @@
+#pragma once
+// Two-way sync between one contact table and a vdir folder (one card per contact, the
+// folder a sync engine such as vdirsyncer carries to a CardDAV server).
+//
+// One pass compares each side with the state of the last sync, kept in the database file
+// per table and folder, and moves only what changed: a change on one side goes to the
+// other, a deletion on one side removes what the other side had unchanged, a change on
+// both sides is merged property by property, and where both changed the same property
+// the register's value wins and the folder's version is kept in the conflicts folder.
+// The table is written in one transaction; the folder's files are written (temporary
+// name, then rename) before it commits, so a pass cut short at any moment leaves a state
+// the next pass converges from.
+
+#include "exchange/exchange.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace data {
+class ContactTable;
+}
+
+namespace exchange {
+
+struct SyncSummary {
+    // Each way: into the table from the folder, and into the folder from the table.
+    long addedToTable = 0, updatedInTable = 0, deletedFromTable = 0;
+    long addedToFolder = 0, updatedInFolder = 0, deletedFromFolder = 0;
+    long merged = 0;     // changed on both sides, merged without a conflict
+    long conflicts = 0;  // the same property changed on both sides: the folder's card kept aside
+    long unchanged = 0;
+    // Files left alone: not vCards, or not readable as one, with why.
+    std::vector<SkippedContact> skipped;
+    bool cancelled = false;
+};
+
+struct SyncOptions {
+    Options exchange;                       // the year for ages, progress and Cancel
+    std::filesystem::path conflictsFolder;  // outside the vdir, so no engine uploads it
+};
+
+// Error for a folder that cannot be read or written, or that is not the folder the state
+// knows (moved or replaced): nothing changed on either side.
+SyncSummary syncVdir(data::ContactTable& table, const std::filesystem::path& vdir, const SyncOptions& options);
+
+// The summary in lines of text, as the import's.
+std::string syncReport(const SyncSummary& summary);
+
+}  // namespace exchange
