@@ -13,7 +13,6 @@ window=$(wait_window "Public Quillory !") || true
 xdo windowfocus --sync "$window"
 
 type_text() { xdotool type --delay 20 -- "$1"; }
-press() { xdotool key --delay 40 "$@"; }
 
 step "Ctrl+A, typing and Tab through the boxes, Alt+U"
 press ctrl+a

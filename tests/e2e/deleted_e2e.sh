@@ -7,23 +7,6 @@
 start_x
 make_program_folder 1
 
-press() { xdotool key --delay 40 "$@"; }
-focus() { xdo windowfocus --sync "$1"; }
-# Answers the message box titled $1 with $2 (Return by default: its first button).
-answer() {
-    local box
-    box=$(wait_window "$1") || true
-    [ -n "$box" ] || fail "no message box \"$1\""
-    shot "$1"
-    focus "$box"
-    press "${2:-Return}"
-    wait_gone "$box"
-}
-shot() {
-    [ -n "${QUILLORY_E2E_SHOTS:-}" ] || return 0
-    sleep 1
-    import -window root "$QUILLORY_E2E_SHOTS/$1.png" 2>/dev/null || true
-}
 rows() { "$TOOLS/dump-contacts" "$prog/address.mdb" reminder | cut -d'|' -f1,2 | tr '\n' ' '; }
 wait_rows() {
     for _ in $(seq 100); do

@@ -9,18 +9,6 @@ make_program_folder 3
 # Qt's own file dialog, whatever desktop the machine says it has.
 unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP DESKTOP_SESSION
 
-press() { xdotool key --delay 40 "$@"; }
-focus() { xdo windowfocus --sync "$1"; }
-# Answers the message box titled $1 with Enter.
-answer() {
-    local box
-    box=$(wait_window "$1") || true
-    [ -n "$box" ] || fail "no message box \"$1\""
-    shot "$1"
-    focus "$box"
-    press Return
-    wait_gone "$box"
-}
 # Types $2 into the file dialog titled $1 and presses Enter.
 pick_file() {
     local dialog
@@ -31,12 +19,6 @@ pick_file() {
     shot "$1"
     press Return
     wait_gone "$dialog"
-}
-# With QUILLORY_E2E_SHOTS naming a folder, a picture of the screen as $1.png goes there.
-shot() {
-    [ -n "${QUILLORY_E2E_SHOTS:-}" ] || return 0
-    sleep 1  # the menu and the boxes have nothing else to wait for
-    import -window root "$QUILLORY_E2E_SHOTS/$1.png" 2>/dev/null || true
 }
 rows() { "$TOOLS/dump-contacts" "$prog/address.mdb" reminder; }
 

@@ -124,6 +124,27 @@ wait_gone() {
     fail "window $1 did not go"
 }
 
+# Keys and focus for the programs' windows.
+press() { xdotool key --delay 40 "$@"; }
+focus() { xdo windowfocus --sync "$1"; }
+# With QUILLORY_E2E_SHOTS naming a folder, a picture of the screen as $1.png goes there.
+shot() {
+    [ -n "${QUILLORY_E2E_SHOTS:-}" ] || return 0
+    sleep 1  # the menu and the boxes have nothing else to wait for
+    import -window root "$QUILLORY_E2E_SHOTS/$1.png" 2>/dev/null || true
+}
+# Answers the message box titled $1 with the key $2 (Return: its default button) and waits
+# for it to go.
+answer() {
+    local box
+    box=$(wait_window "$1") || true
+    [ -n "$box" ] || fail "no message box \"$1\""
+    shot "$1"
+    focus "$box"
+    press "${2:-Return}"
+    wait_gone "$box"
+}
+
 # Waits for process $1, a child of this shell, to end, and sets `code` to its exit code.
 # Call it directly, never inside $( ): only the parent shell can collect a child's code.
 wait_exit() {

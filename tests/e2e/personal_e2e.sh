@@ -13,8 +13,6 @@ pid=$!
 window=$(wait_window "Public Quillory !") || true
 [ -n "$window" ] || fail "no records window"
 
-press() { xdotool key --delay 40 "$@"; }
-focus() { xdo windowfocus --sync "$1"; }
 
 step "Ctrl+O with no password set logs in at Enter"
 focus "$window"

@@ -7,17 +7,6 @@
 start_x
 make_program_folder 0
 
-press() { xdotool key --delay 40 "$@"; }
-focus() { xdo windowfocus --sync "$1"; }
-# Answers the message box titled $1 with Enter.
-answer() {
-    local box
-    box=$(wait_window "$1") || true
-    [ -n "$box" ] || fail "no message box \"$1\""
-    focus "$box"
-    press Return
-    wait_gone "$box"
-}
 
 step "no records: Ctrl+S shows the message, and Ctrl+X still ends the program"
 "$prog/Quillory" &
