@@ -65,24 +65,6 @@ void writeContacts(ContactWalk& walk, Summary& summary, std::ostream& out, Forma
     if (!out) throw Error("the contacts could not be written");
 }
 
-bool isSafeFileName(const std::string& uid) {
-    return !uid.empty() && uid.size() <= 100 && uid.front() != '.' &&
-           std::all_of(uid.begin(), uid.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '_' || c == '.' || c == '@';
-           });
-}
-
-// The UID itself where it makes a plain file name; a stable digest of it otherwise.
-std::string cardFileName(const std::string& uid) {
-    if (isSafeFileName(uid)) return uid + ".vcf";
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (const unsigned char c : uid) hash = (hash ^ c) * 1099511628211ull;
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.vcf", static_cast<unsigned long long>(hash));
-    return name;
-}
-
 void requireFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec)) {

@@ -7,6 +7,8 @@
 
 #include <ext/stdio_filebuf.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <streambuf>
 #include <utility>
 #include <vector>
@@ -46,6 +48,27 @@ std::optional<std::string> smallFileContent(const std::filesystem::path& file, s
     } catch (const files::Error&) {
         return std::nullopt;
     }
+}
+
+namespace {
+
+bool isSafeFileName(const std::string& uid) {
+    return !uid.empty() && uid.size() <= 100 && uid.front() != '.' &&
+           std::all_of(uid.begin(), uid.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_' || c == '.' || c == '@';
+           });
+}
+
+}  // namespace
+
+std::string cardFileName(const std::string& uid) {
+    if (isSafeFileName(uid)) return uid + ".vcf";
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : uid) hash = (hash ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.vcf", static_cast<unsigned long long>(hash));
+    return name;
 }
 
 void removeDeadTemporaryFiles(const std::filesystem::path& file) { files::removeDeadTempFiles(file); }

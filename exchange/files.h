@@ -45,6 +45,10 @@ private:
 // ".vcf" of "Jane.VCF": a file name's extension in lower case, as formats are told by it.
 std::string lowerExtension(const std::filesystem::path& file);
 
+// A vdir's file name for a card: the UID itself where it makes a plain file name, a
+// stable digest of it otherwise.
+std::string cardFileName(const std::string& uid);
+
 // The content of a small regular file that is not a link, or nothing (missing, larger than
 // `limit`, or not a regular file).
 std::optional<std::string> smallFileContent(const std::filesystem::path& file, std::size_t limit);

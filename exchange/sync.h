@@ -30,9 +30,14 @@ struct SyncSummary {
     long merged = 0;     // changed on both sides, merged without a conflict
     long conflicts = 0;  // the same property changed on both sides: the folder's card kept aside
     long unchanged = 0;
-    // Files left alone: not vCards, or not readable as one, with why.
+    // Files left alone: not vCards, not readable as one, links..., with why; the first
+    // Summary::kListed of them, skippedCount counts all.
     std::vector<SkippedContact> skipped;
-    bool cancelled = false;
+    long skippedCount = 0;
+    // Where the folder's version of each conflict was kept (the first Summary::kListed).
+    std::vector<std::filesystem::path> conflictCopies;
+    bool firstSync = false;  // the folder had no state here: paired by UID, nothing deleted
+    bool cancelled = false;  // the table as it was; files written meanwhile are taken up next time
 };
 
 struct SyncOptions {
@@ -40,8 +45,10 @@ struct SyncOptions {
     std::filesystem::path conflictsFolder;  // outside the vdir, so no engine uploads it
 };
 
-// Error for a folder that cannot be read or written, or that is not the folder the state
-// knows (moved or replaced): nothing changed on either side.
+// exchange::Error for a folder that cannot be read or written, or that was moved or
+// replaced during the pass; data::Error (kCurrentlyLocked) while another writer holds the
+// table past the busy timeout. Either way the table is as it was; the files written before
+// are taken up by the next pass.
 SyncSummary syncVdir(data::ContactTable& table, const std::filesystem::path& vdir, const SyncOptions& options);
 
 // The summary in lines of text, as the import's.

@@ -8,6 +8,8 @@
 //
 //   quillory-db export ... DIR FILE, quillory-db import ... DIR FILE
 //                            contacts to and from vCard, CSV and vdir (see exchange_command.h)
+//   quillory-db sync ... DIR VDIR
+//                            one two-way pass between the table and a vdir (see sync_command.h)
 //   quillory-db check [--repair] DIR
 //                            whether DIR/address.mdb holds only what Quillory made; with
 //                            --repair, a copy kept first, the triggers of someone else's
@@ -32,6 +34,7 @@
 #include "tools/check_command.h"
 #include "tools/deleted_command.h"
 #include "tools/exchange_command.h"
+#include "tools/sync_command.h"
 
 #include <filesystem>
 #include <iostream>
@@ -44,7 +47,7 @@ namespace fs = std::filesystem;
 int usage() {
     std::cerr << "usage: quillory-db create DIR\n"
                  "       quillory-db ensure DIR\n"
-              << tools::kExchangeUsage << tools::kCheckUsage << tools::kBackupUsage << tools::kDeletedUsage;
+              << tools::kExchangeUsage << tools::kSyncUsage << tools::kCheckUsage << tools::kBackupUsage << tools::kDeletedUsage;
     return 2;
 }
 
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
     const std::string_view verb = argv[1];
     if (verb == "export") return tools::exportCommand(argc - 2, argv + 2);
     if (verb == "import") return tools::importCommand(argc - 2, argv + 2);
+    if (verb == "sync") return tools::syncCommand(argc - 2, argv + 2);
     if (verb == "check") return tools::checkCommand(argc - 2, argv + 2);
     if (verb == "backup") return tools::backupCommand(argc - 2, argv + 2);
     if (verb == "restore") return tools::restoreCommand(argc - 2, argv + 2);

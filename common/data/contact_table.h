@@ -83,6 +83,7 @@ public:
     void giveEveryRowAUid();
 
 private:
+    friend class SyncState;  // reads and writes the sync's own table in this transaction
     void requireUidTable();
     bool hasUidTable() const;
     bool insertUid(const std::string& sql, std::int64_t id, std::string_view uid);

@@ -1,0 +1,219 @@
+#include "common/data/sync_state.h"
+
+#include "common/data/contact_table.h"
+#include "common/data/database.h"
+#include "common/data/sodium_init.h"
+#include "common/data/table_names.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdio>
+#include <limits>
+
+namespace data {
+namespace {
+
+constexpr int kSlice = 512;
+constexpr const char* kListing = "temp.quillory_listing";
+
+std::optional<ListedFile> listedAt(const Statement& s, int first, const std::string& name) {
+    if (s.value(first).isNull()) return std::nullopt;
+    return ListedFile{name, s.integer(first) != 0, {s.integer(first + 1), s.integer(first + 2), s.integer(first + 3)}};
+}
+
+std::optional<SyncedEntry> entryAt(const Statement& s, int first, const std::string& uid) {
+    if (s.value(first).isNull()) return std::nullopt;
+    return SyncedEntry{uid, s.text(first), {s.integer(first + 1), s.integer(first + 2), s.integer(first + 3)},
+                       s.text(first + 4)};
+}
+
+}  // namespace
+
+SyncState::SyncState(ContactTable& table, std::string vdirId) : table_(table), vdir_(std::move(vdirId)) {
+    Database& db = *table_.db_;
+    const std::string sync = quotedName(kSyncTable);
+    db.execute("CREATE TABLE IF NOT EXISTS " + sync +
+               " (tbl TEXT NOT NULL, vdir TEXT NOT NULL, uid TEXT NOT NULL, file TEXT NOT NULL,"
+               " size INTEGER NOT NULL, mtime INTEGER NOT NULL, inode INTEGER NOT NULL, digest TEXT NOT NULL,"
+               " card TEXT NOT NULL, PRIMARY KEY (tbl, vdir, uid))");
+    db.execute("CREATE INDEX IF NOT EXISTS " + quotedName(std::string(kSyncTable) + "_file") + " ON " + sync +
+               " (tbl, vdir, file)");
+    db.execute(std::string("CREATE TEMP TABLE IF NOT EXISTS quillory_listing (name TEXT PRIMARY KEY, regular INTEGER NOT NULL,"
+                           " size INTEGER NOT NULL, mtime INTEGER NOT NULL, inode INTEGER NOT NULL)"));
+}
+
+std::string SyncState::newId() {
+    requireSodium();
+    std::array<unsigned char, 16> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    std::string out;
+    for (const unsigned char b : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        out += hex;
+    }
+    return out;
+}
+
+void SyncState::clearListing() { table_.db_->execute(std::string("DELETE FROM ") + kListing); }
+
+void SyncState::list(const ListedFile& file) {
+    Statement add(*table_.db_, std::string("INSERT OR REPLACE INTO ") + kListing +
+                                   " (name, regular, size, mtime, inode) VALUES (?1, ?2, ?3, ?4, ?5)");
+    add.bindText(1, file.name);
+    add.bind(2, std::int64_t{file.regular ? 1 : 0});
+    add.bind(3, file.stamp.size);
+    add.bind(4, file.stamp.mtime);
+    add.bind(5, file.stamp.inode);
+    add.step();
+}
+
+bool SyncState::isListed(std::string_view name) const {
+    Statement find(*table_.db_, std::string("SELECT 1 FROM ") + kListing + " WHERE name=?1");
+    find.bindText(1, name);
+    return find.step();
+}
+
+std::optional<SyncedEntry> SyncState::ofUid(std::string_view uid) const {
+    Statement find(*table_.db_, "SELECT file, size, mtime, inode, digest FROM " + quotedName(kSyncTable) +
+                                    " WHERE tbl=?1 AND vdir=?2 AND uid=?3");
+    find.bindText(1, table_.table_);
+    find.bindText(2, vdir_);
+    find.bindText(3, uid);
+    if (!find.step()) return std::nullopt;
+    return entryAt(find, 0, std::string(uid));
+}
+
+std::string SyncState::cardOf(std::string_view uid) const {
+    Statement find(*table_.db_, "SELECT card FROM " + quotedName(kSyncTable) + " WHERE tbl=?1 AND vdir=?2 AND uid=?3");
+    find.bindText(1, table_.table_);
+    find.bindText(2, vdir_);
+    find.bindText(3, uid);
+    return find.step() ? find.text(0) : std::string();
+}
+
+bool SyncState::knowsAny() const {
+    Statement find(*table_.db_, "SELECT 1 FROM " + quotedName(kSyncTable) + " WHERE tbl=?1 AND vdir=?2 LIMIT 1");
+    find.bindText(1, table_.table_);
+    find.bindText(2, vdir_);
+    return find.step();
+}
+
+void SyncState::put(const SyncedEntry& e, std::string_view card) {
+    Statement keep(*table_.db_, "INSERT OR REPLACE INTO " + quotedName(kSyncTable) +
+                                    " (tbl, vdir, uid, file, size, mtime, inode, digest, card)"
+                                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    keep.bindText(1, table_.table_);
+    keep.bindText(2, vdir_);
+    keep.bindText(3, e.uid);
+    keep.bindText(4, e.file);
+    keep.bind(5, e.stamp.size);
+    keep.bind(6, e.stamp.mtime);
+    keep.bind(7, e.stamp.inode);
+    keep.bindText(8, e.digest);
+    keep.bindText(9, card);
+    keep.step();
+}
+
+void SyncState::rename(std::string_view uid, std::string_view file) {
+    Statement change(*table_.db_, "UPDATE " + quotedName(kSyncTable) +
+                                      " SET file=?4, size=-1, mtime=-1, inode=-1 WHERE tbl=?1 AND vdir=?2 AND uid=?3");
+    change.bindText(1, table_.table_);
+    change.bindText(2, vdir_);
+    change.bindText(3, uid);
+    change.bindText(4, file);
+    change.step();
+}
+
+void SyncState::drop(std::string_view uid) {
+    Statement drop(*table_.db_, "DELETE FROM " + quotedName(kSyncTable) + " WHERE tbl=?1 AND vdir=?2 AND uid=?3");
+    drop.bindText(1, table_.table_);
+    drop.bindText(2, vdir_);
+    drop.bindText(3, uid);
+    drop.step();
+}
+
+void SyncState::forEachNewFile(const std::function<void(const ListedFile&)>& visit) const {
+    const std::string sql = std::string("SELECT l.name, l.regular, l.size, l.mtime, l.inode FROM ") + kListing +
+                            " AS l WHERE l.name>?3 AND NOT EXISTS (SELECT 1 FROM " + quotedName(kSyncTable) +
+                            " AS s WHERE s.tbl=?1 AND s.vdir=?2 AND s.file=l.name) ORDER BY l.name LIMIT " +
+                            std::to_string(kSlice);
+    std::string after;
+    for (;;) {
+        std::vector<ListedFile> slice;
+        {
+            Statement find(*table_.db_, sql);
+            find.bindText(1, table_.table_);
+            find.bindText(2, vdir_);
+            find.bindText(3, after);
+            while (find.step()) slice.push_back(*listedAt(find, 1, find.text(0)));
+        }
+        if (slice.empty()) return;
+        after = slice.back().name;
+        for (const ListedFile& file : slice) visit(file);
+    }
+}
+
+void SyncState::forEachRow(std::int64_t lastRow, const std::function<void(const RowAndState&)>& visit) const {
+    const int entryAt0 = static_cast<int>(table_.columnCount_) + 2;
+    const std::string sql = "SELECT t.rowid," + table_.rowColumns_ +
+                            ",u.uid,s.file,s.size,s.mtime,s.inode,s.digest,l.regular,l.size,l.mtime,l.inode FROM " +
+                            table_.quoted_ + " AS t JOIN " + quotedName(kUidTable) +
+                            " AS u ON u.tbl=?1 AND u.row=t.rowid LEFT JOIN " + quotedName(kSyncTable) +
+                            " AS s ON s.tbl=?1 AND s.vdir=?2 AND s.uid=u.uid LEFT JOIN " + kListing +
+                            " AS l ON l.name=s.file WHERE t.rowid>?3 AND t.rowid<=?4 ORDER BY t.rowid LIMIT " +
+                            std::to_string(kSlice);
+    std::int64_t after = std::numeric_limits<std::int64_t>::min();
+    for (;;) {
+        std::vector<RowAndState> slice;
+        {
+            Statement find(*table_.db_, sql);
+            find.bindText(1, table_.table_);
+            find.bindText(2, vdir_);
+            find.bind(3, after);
+            find.bind(4, lastRow);
+            while (find.step()) {
+                RowAndState r;
+                r.id = find.integer(0);
+                for (std::size_t i = 0; i < table_.columnCount_; ++i) r.columns.push_back(find.value(1 + static_cast<int>(i)));
+                r.uid = find.text(entryAt0 - 1);
+                r.entry = entryAt(find, entryAt0, r.uid);
+                if (r.entry) r.file = listedAt(find, entryAt0 + 5, r.entry->file);
+                slice.push_back(std::move(r));
+            }
+        }
+        if (slice.empty()) return;
+        after = slice.back().id;
+        for (const RowAndState& r : slice) visit(r);
+    }
+}
+
+void SyncState::forEachGoneRow(
+    const std::function<void(const SyncedEntry&, const std::optional<ListedFile>&)>& visit) const {
+    const std::string sql = "SELECT s.uid,s.file,s.size,s.mtime,s.inode,s.digest,l.regular,l.size,l.mtime,l.inode FROM " +
+                            quotedName(kSyncTable) + " AS s LEFT JOIN " + kListing +
+                            " AS l ON l.name=s.file WHERE s.tbl=?1 AND s.vdir=?2 AND s.uid>?3 AND NOT EXISTS (SELECT 1 FROM " +
+                            quotedName(kUidTable) + " AS u WHERE u.tbl=?1 AND u.uid=s.uid) ORDER BY s.uid LIMIT " +
+                            std::to_string(kSlice);
+    std::string after;
+    for (;;) {
+        std::vector<std::pair<SyncedEntry, std::optional<ListedFile>>> slice;
+        {
+            Statement find(*table_.db_, sql);
+            find.bindText(1, table_.table_);
+            find.bindText(2, vdir_);
+            find.bindText(3, after);
+            while (find.step()) {
+                SyncedEntry e = *entryAt(find, 1, find.text(0));
+                std::optional<ListedFile> file = listedAt(find, 6, e.file);
+                slice.emplace_back(std::move(e), std::move(file));
+            }
+        }
+        if (slice.empty()) return;
+        after = slice.back().first.uid;
+        for (const auto& [entry, file] : slice) visit(entry, file);
+    }
+}
+
+}  // namespace data

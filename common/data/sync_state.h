@@ -1,0 +1,93 @@
+#pragma once
+// What the last sync between a contact table and a vdir left: for each UID, the name of the
+// file that holds its card, the file's size, modification time and inode as the sync saw
+// them last (a file that still has them is not read again), a digest of the row, and the
+// card as last synced, the base of a merge when both sides changed.
+//
+// Kept in the layer's own table, keyed by the table, the vdir's id (which the vdir carries
+// in a marker file of its own, so that a moved folder keeps its state and a new or replaced
+// one starts afresh) and the UID; read and written in the ContactTable's transaction.
+// The folder's listing of this pass is held in a temporary table beside it, so that the
+// three sides (rows, state, files) are joined by SQLite and not held in memory: a pass
+// walks them in slices, whatever the number of contacts.
+
+#include "common/data/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace data {
+
+class ContactTable;
+
+inline constexpr const char* kSyncTable = "quillory_sync";
+
+struct FileStamp {
+    std::int64_t size = 0, mtime = 0, inode = 0;  // mtime in nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A file of the folder as listed at the start of the pass.
+struct ListedFile {
+    std::string name;
+    bool regular = false;  // false: a link, a folder, a FIFO... never read or written
+    FileStamp stamp;
+};
+
+// One UID's entry, without its card (read only where a merge needs it).
+struct SyncedEntry {
+    std::string uid;
+    std::string file;
+    FileStamp stamp;
+    std::string digest;
+};
+
+class SyncState {
+public:
+    // In `table`'s transaction, which must be begun; the sync's tables made when missing.
+    SyncState(ContactTable& table, std::string vdirId);
+    SyncState(const SyncState&) = delete;
+    SyncState& operator=(const SyncState&) = delete;
+
+    // A new random id for a vdir or a card: 32 hex digits.
+    static std::string newId();
+
+    // The listing of this pass, replacing the last one.
+    void clearListing();
+    void list(const ListedFile& file);
+    bool isListed(std::string_view name) const;
+
+    std::optional<SyncedEntry> ofUid(std::string_view uid) const;
+    std::string cardOf(std::string_view uid) const;  // "" when none
+    // Whether any UID of this table and vdir is known: none means a first sync.
+    bool knowsAny() const;
+    void put(const SyncedEntry& entry, std::string_view card);
+    void rename(std::string_view uid, std::string_view file);  // its stamp cleared: read again
+    void drop(std::string_view uid);
+
+    // The walks, each in slices of a few hundred: the visitor may change the table and the
+    // state between calls.
+    // Listed files no entry names.
+    void forEachNewFile(const std::function<void(const ListedFile&)>& visit) const;
+    // Rows up to `lastRow` (each has a UID), with their entry and its file as listed.
+    struct RowAndState {
+        std::int64_t id = 0;
+        std::vector<Value> columns;
+        std::string uid;
+        std::optional<SyncedEntry> entry;
+        std::optional<ListedFile> file;  // the entry's file, when listed
+    };
+    void forEachRow(std::int64_t lastRow, const std::function<void(const RowAndState&)>& visit) const;
+    // Entries whose UID no row holds any more, with their file as listed.
+    void forEachGoneRow(const std::function<void(const SyncedEntry&, const std::optional<ListedFile>&)>& visit) const;
+
+private:
+    ContactTable& table_;
+    std::string vdir_;
+};
+
+}  // namespace data
