@@ -121,19 +121,36 @@ private:
             state_.rename(uid, f.name);  // renamed in the folder: read under its new name
             return;
         }
-        const std::optional<std::int64_t> row = table_.rowOfUid(uid);
-        if (!row) return record(addRow(card, uid), uid, f.name, stamp);
-        const std::vector<data::Value> stored = *table_.row(*row);
-        if (syncedCard(stored, uid) == syncedCardOf(card, stored[0], uid, year())) {
-            ++summary_.unchanged;
-            return record(*row, uid, f.name, stamp);
+        if (table_.rowOfUid(uid)) {
+            // Its row is met in the walk of the rows, which pairs the two.
+            state_.put(SyncedEntry{uid, f.name, stamp, std::string()}, std::string());
+            return;
         }
-        merge(*row, stored, uid, f.name, stamp, card, std::string());
+        record(addRow(card, uid), uid, f.name, stamp);
+    }
+
+    // A row and a file of one UID met for the first time: alike, or merged with no base.
+    void pairRow(const SyncState::RowAndState& r) {
+        const SyncedEntry& e = *r.entry;
+        if (!r.file) {
+            writeFile(r.id, r.uid, e.file);
+            ++summary_.addedToFolder;
+            return;
+        }
+        if (!r.file->regular) leaveAlone("not a regular file (a link?): left alone, its contact not synced");
+        FileStamp stamp;
+        const vcard::Card card = readCard(e.file, stamp);
+        if (syncedCard(r.columns, r.uid) == syncedCardOf(card, r.columns[0], r.uid, year())) {
+            ++summary_.unchanged;
+            return record(r.id, r.uid, e.file, stamp);
+        }
+        merge(r.id, r.columns, r.uid, e.file, stamp, card, std::string());
     }
 
     void syncRow(const SyncState::RowAndState& r) {
         if (!r.entry) return addFile(r);
         const SyncedEntry& e = *r.entry;
+        if (e.digest.empty()) return pairRow(r);
         const bool rowChanged = rowDigest(r.columns, r.uid) != e.digest;
         if (!r.file) {
             if (rowChanged) {
@@ -210,7 +227,7 @@ private:
         CardAsRow asRow = rowOfCard(merged.card, year());
         asRow.columns[0] = stored[0];
         if (!merged.conflicts.empty()) {
-            const fs::path copy = folder_.copyTo(file, options_.conflictsFolder, cardFileName(uid).substr(0, cardFileName(uid).size() - 4));
+            const fs::path copy = folder_.copyTo(file, options_.conflictsFolder, fs::path(cardFileName(uid)).stem().string());
             if (summary_.conflictCopies.size() < Summary::kListed) summary_.conflictCopies.push_back(copy);
             ++summary_.conflicts;
         } else {
@@ -270,8 +287,11 @@ SyncSummary syncVdir(data::ContactTable& table, const fs::path& vdir, const Sync
     SyncFolder folder(vdir);
     removeDeadTemporaryCards(vdir);
     SyncSummary summary;
-    data::TableWrite write(table);  // also keeps a second pass out until this one ends
+    // The UIDs first, for good: a file written with one must find its row again after a kill.
+    table.begin();
     table.giveEveryRowAUid();
+    table.commit();
+    data::TableWrite write(table);  // also keeps a second pass out until this one ends
     const std::string id = folderId(folder, summary);
     SyncState state(table, id);
     if (!state.knowsAny()) summary.firstSync = true;

@@ -12,6 +12,7 @@
 // the next pass converges from.
 
 #include "exchange/exchange.h"
+#include "exchange/files.h"
 
 #include <filesystem>
 #include <string>
