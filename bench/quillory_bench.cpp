@@ -14,6 +14,7 @@
 #include "common/data/modes.h"
 #include "common/data/recordset.h"
 #include "exchange/exchange.h"
+#include "exchange/sync.h"
 #include "access/form2.h"
 #include "access/form7.h"
 #include "deleted/deleted_records_window.h"
@@ -28,6 +29,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <benchmark/benchmark.h>
 
@@ -416,6 +421,111 @@ void bareInsertAll(benchmark::State& state, const ProgramFolder& folder) {
     }
 }
 
+// ---- (f2) two-way sync with a vdir
+
+namespace fs = std::filesystem;
+
+fs::path syncFolder(const ProgramFolder& folder) { return folder.folder() / "sync-vdir"; }
+
+exchange::SyncOptions syncOptions(const ProgramFolder& folder) {
+    exchange::SyncOptions options;
+    options.exchange.currentYear = kYear;
+    options.conflictsFolder = folder.folder() / "sync-conflicts";
+    return options;
+}
+
+void forgetSyncs(const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    bench::execBare(db.get(), "DROP TABLE IF EXISTS quillory_sync");
+    std::error_code ec;
+    fs::remove_all(syncFolder(folder), ec);
+}
+
+// The first sync with an empty folder: every contact written, beside the vdir export.
+void firstSync(benchmark::State& state, const ProgramFolder& folder) {
+    const data::Connection connection = connect(folder);
+    data::ContactTable table(connection, "reminder");
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetSyncs(folder);
+        fs::create_directory(syncFolder(folder));
+        state.ResumeTiming();
+        const exchange::SyncSummary summary = exchange::syncVdir(table, syncFolder(folder), syncOptions(folder));
+        if (summary.addedToFolder != folder.rows()) state.SkipWithError("not every contact was written");
+    }
+}
+
+void exportToEmptyVdir(benchmark::State& state, const ProgramFolder& folder) {
+    const data::Connection connection = connect(folder);
+    data::ContactTable table(connection, "reminder");
+    exchange::Options options;
+    options.currentYear = kYear;
+    const fs::path vdir = folder.folder() / "export-vdir";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        fs::remove_all(vdir, ec);
+        state.ResumeTiming();
+        const exchange::Summary summary = exchange::exportVdir(table, vdir, options);
+        benchmark::DoNotOptimize(&summary);
+    }
+}
+
+// Ten contacts changed in the register and ten cards in the folder since the last sync.
+void changeBothSides(const ProgramFolder& folder, long round) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const long step = folder.rows() / 20;
+    bench::execBare(db.get(), "BEGIN IMMEDIATE");
+    for (long i = 0; i < 10; ++i)
+        bench::execBare(db.get(), "UPDATE reminder SET Phone = '030-" + std::to_string(round) + "' WHERE rowid = " +
+                                      std::to_string(1 + i * step));
+    bench::execBare(db.get(), "COMMIT");
+    const BareStatement files = bench::prepareBare(
+        db.get(), "SELECT s.file FROM quillory_sync s JOIN quillory_uid u ON u.tbl = s.tbl AND u.uid = s.uid "
+                  "WHERE s.tbl = 'reminder' AND u.row = ?1");
+    for (long i = 0; i < 10; ++i) {
+        sqlite3_bind_int64(files.get(), 1, 2 + (10 + i) * step);
+        if (sqlite3_step(files.get()) == SQLITE_ROW) {
+            const fs::path card = syncFolder(folder) / reinterpret_cast<const char*>(sqlite3_column_text(files.get(), 0));
+            std::ifstream in(card, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            text.insert(text.rfind("END:VCARD"), "NOTE:round " + std::to_string(round) + "\r\nEMAIL:r" +
+                                                      std::to_string(round) + "@example.org\r\n");
+            std::ofstream(card, std::ios::binary | std::ios::trunc) << text;
+        }
+        sqlite3_reset(files.get());
+    }
+}
+
+void incrementalSync(benchmark::State& state, const ProgramFolder& folder) {
+    const data::Connection connection = connect(folder);
+    data::ContactTable table(connection, "reminder");
+    forgetSyncs(folder);
+    fs::create_directory(syncFolder(folder));
+    exchange::syncVdir(table, syncFolder(folder), syncOptions(folder));
+    long round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeBothSides(folder, ++round);
+        state.ResumeTiming();
+        const exchange::SyncSummary summary = exchange::syncVdir(table, syncFolder(folder), syncOptions(folder));
+        if (summary.updatedInFolder != 10 || summary.updatedInTable != 10) state.SkipWithError("not ten changes each way");
+    }
+}
+
+// What any look at the folder costs: its names read and each file's status.
+void listAndStat(benchmark::State& state, const ProgramFolder& folder) {
+    for (auto _ : state) {
+        DIR* dir = ::opendir(syncFolder(folder).c_str());
+        long files = 0;
+        struct stat st {};
+        while (const dirent* entry = ::readdir(dir))
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) ++files;
+        ::closedir(dir);
+        if (files < folder.rows()) state.SkipWithError("the folder was not synced");
+    }
+}
+
 // ---- (g) login and change of password
 
 constexpr const char* kPasswords[] = {"river2468", "stone1357"};
@@ -600,6 +710,10 @@ void addAll(long rows) {
     add(rows, "Delete", deleteOne, bareDeleteOne);
     add(rows, "Export vCard", exportCards, bareFullScan);
     add(rows, "Import vCard", importCards, bareInsertAll);
+    if (rows <= 100'000) {  // one file per contact
+        add(rows, "Sync vdir: first", firstSync, exportToEmptyVdir);
+        add(rows, "Sync vdir: 10 changes each side", incrementalSync, listAndStat);
+    }
     add(rows, "Login", login, bareLogin);
     add(rows, "Change of password", changeOfPassword, bareChangeOfPassword);
     add(rows, "Deleted Records window", deletedRecordsWindow, bareDeletedScan);
