@@ -477,8 +477,8 @@ void changeBothSides(const ProgramFolder& folder, long round) {
     const long step = folder.rows() / 20;
     bench::execBare(db.get(), "BEGIN IMMEDIATE");
     for (long i = 0; i < 10; ++i)
-        bench::execBare(db.get(), "UPDATE reminder SET Phone = '030-" + std::to_string(round) + "' WHERE rowid = " +
-                                      std::to_string(1 + i * step));
+        bench::execBare(db.get(), "UPDATE reminder SET Phone = '030-' || abs(random()) WHERE rowid = " +
+                                      std::to_string(1 + i * step));  // new at every run of the benchmark
     bench::execBare(db.get(), "COMMIT");
     const BareStatement files = bench::prepareBare(
         db.get(), "SELECT s.file FROM quillory_sync s JOIN quillory_uid u ON u.tbl = s.tbl AND u.uid = s.uid "
@@ -489,8 +489,8 @@ void changeBothSides(const ProgramFolder& folder, long round) {
             const fs::path card = syncFolder(folder) / reinterpret_cast<const char*>(sqlite3_column_text(files.get(), 0));
             std::ifstream in(card, std::ios::binary);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            text.insert(text.rfind("END:VCARD"), "NOTE:round " + std::to_string(round) + "\r\nEMAIL:r" +
-                                                      std::to_string(round) + "@example.org\r\n");
+            const std::size_t email = text.find("\r\nEMAIL:");
+            if (email != std::string::npos) text.insert(email + 8, "r" + std::to_string(round) + "-");
             std::ofstream(card, std::ios::binary | std::ios::trunc) << text;
         }
         sqlite3_reset(files.get());
@@ -509,7 +509,8 @@ void incrementalSync(benchmark::State& state, const ProgramFolder& folder) {
         changeBothSides(folder, ++round);
         state.ResumeTiming();
         const exchange::SyncSummary summary = exchange::syncVdir(table, syncFolder(folder), syncOptions(folder));
-        if (summary.updatedInFolder != 10 || summary.updatedInTable != 10) state.SkipWithError("not ten changes each way");
+        if (summary.updatedInFolder != 10 || summary.updatedInTable != 10)
+            state.SkipWithError(("not ten changes each way: " + exchange::syncReport(summary)).c_str());
     }
 }
 

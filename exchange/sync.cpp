@@ -294,6 +294,9 @@ SyncSummary syncVdir(data::ContactTable& table, const fs::path& vdir, const Sync
     data::TableWrite write(table);  // also keeps a second pass out until this one ends
     const std::string id = folderId(folder, summary);
     SyncState state(table, id);
+    // One folder holds one table's cards: the other's would come in as new contacts.
+    if (state.otherTable())
+        throw Error(vdir.string() + " is synced with the other mode's table; give each mode a folder of its own");
     if (!state.knowsAny()) summary.firstSync = true;
     state.clearListing();
     folder.list([&](const data::ListedFile& f) { state.list(f); });

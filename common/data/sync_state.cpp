@@ -100,6 +100,14 @@ bool SyncState::knowsAny() const {
     return find.step();
 }
 
+std::optional<std::string> SyncState::otherTable() const {
+    Statement find(*table_.db_, "SELECT tbl FROM " + quotedName(kSyncTable) + " WHERE vdir=?1 AND tbl<>?2 LIMIT 1");
+    find.bindText(1, vdir_);
+    find.bindText(2, table_.table_);
+    if (!find.step()) return std::nullopt;
+    return find.text(0);
+}
+
 void SyncState::put(const SyncedEntry& e, std::string_view card) {
     Statement keep(*table_.db_, "INSERT OR REPLACE INTO " + quotedName(kSyncTable) +
                                     " (tbl, vdir, uid, file, size, mtime, inode, digest, card)"

@@ -65,6 +65,8 @@ public:
     std::string cardOf(std::string_view uid) const;  // "" when none
     // Whether any UID of this table and vdir is known: none means a first sync.
     bool knowsAny() const;
+    // Another table of this file synced with the same vdir, if any (as stored).
+    std::optional<std::string> otherTable() const;
     void put(const SyncedEntry& entry, std::string_view card);
     void rename(std::string_view uid, std::string_view file);  // its stamp cleared: read again
     void drop(std::string_view uid);

@@ -332,6 +332,16 @@ TEST(SyncFolderIdentity, AMarkerThatIsNoMarkerStopsThePass) {
     EXPECT_THROW(s.sync(), exchange::Error);
 }
 
+TEST(SyncFolderIdentity, AFolderOfOneTableIsRefusedToTheOther) {
+    Synced s;
+    data::ContactTable personal(s.source.connection(), "personal");
+    exchange::SyncOptions o;
+    o.exchange = options();
+    o.conflictsFolder = s.conflicts;
+    EXPECT_THROW(exchange::syncVdir(personal, s.vdir, o), exchange::Error);
+    EXPECT_EQ(personal.rowCount(), 0);
+}
+
 // Faults in the middle of a pass: the table as it was, and the next pass converges.
 struct Midway : Synced {
     Midway() {
