@@ -285,12 +285,13 @@ std::string folderId(SyncFolder& folder, SyncSummary& summary) {
 
 SyncSummary syncVdir(data::ContactTable& table, const fs::path& vdir, const SyncOptions& options) {
     SyncFolder folder(vdir);
-    removeDeadTemporaryCards(vdir);
     SyncSummary summary;
     // The UIDs first, for good: a file written with one must find its row again after a kill.
-    table.begin();
-    table.giveEveryRowAUid();
-    table.commit();
+    if (!SyncState::everyRowHasAUid(table)) {
+        table.begin();
+        table.giveEveryRowAUid();
+        table.commit();
+    }
     data::TableWrite write(table);  // also keeps a second pass out until this one ends
     const std::string id = folderId(folder, summary);
     SyncState state(table, id);

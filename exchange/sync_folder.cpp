@@ -2,6 +2,7 @@
 
 #include "common/files/atomic_file.h"
 #include "common/files/regular_file.h"
+#include "common/files/temp_files.h"
 #include "common/text/utf8.h"
 #include "exchange/files.h"
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <vector>
 
 namespace exchange {
 namespace {
@@ -83,18 +85,25 @@ void SyncFolder::list(const std::function<void(const data::ListedFile&)>& visit)
     const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder_.c_str()));
     if (!dir) throw Error("cannot read the folder " + folder_.string() + ": " + reason());
     const int fd = ::dirfd(dir.get());
+    std::vector<fs::path> temporary;  // of card writes
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
             if (errno != 0) throw Error("cannot read the folder " + folder_.string() + ": " + reason());
-            return;
+            break;
         }
+        if (entry->d_name[0] == '.' && lowerExtension(files::targetOfTempName(entry->d_name)) == ".vcf")
+            temporary.push_back(folder_ / entry->d_name);
         if (!isCardName(entry->d_name)) continue;
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
         visit(data::ListedFile{entry->d_name, S_ISREG(st.st_mode), stampOf(st)});
     }
+    // Those whose writer died (nobody holds them locked) go, as every writer of the folder's
+    // cards removes them.
+    for (const fs::path& file : temporary)
+        if (const files::Descriptor held = files::lockIfAbandoned(file)) ::unlink(file.c_str());
 }
 
 SyncFolder::Read SyncFolder::read(const std::string& name) const {

@@ -33,7 +33,8 @@ public:
     std::optional<std::string> markerId() const;
     void writeMarker(const std::string& id) const;
 
-    // Every card file, as it is now. Error when the folder cannot be read.
+    // Every card file, as it is now; the temporary files of card writes that were killed
+    // are removed on the way. Error when the folder cannot be read.
     void list(const std::function<void(const data::ListedFile&)>& visit) const;
 
     struct Read {

@@ -2,6 +2,7 @@
 
 #include "common/data/contact_table.h"
 #include "common/data/database.h"
+#include "common/data/error.h"
 #include "common/data/sodium_init.h"
 #include "common/data/table_names.h"
 
@@ -32,15 +33,47 @@ std::optional<SyncedEntry> entryAt(const Statement& s, int first, const std::str
 
 SyncState::SyncState(ContactTable& table, std::string vdirId) : table_(table), vdir_(std::move(vdirId)) {
     Database& db = *table_.db_;
-    const std::string sync = quotedName(kSyncTable);
-    db.execute("CREATE TABLE IF NOT EXISTS " + sync +
-               " (tbl TEXT NOT NULL, vdir TEXT NOT NULL, uid TEXT NOT NULL, file TEXT NOT NULL,"
-               " size INTEGER NOT NULL, mtime INTEGER NOT NULL, inode INTEGER NOT NULL, digest TEXT NOT NULL,"
-               " card TEXT NOT NULL, PRIMARY KEY (tbl, vdir, uid))");
-    db.execute("CREATE INDEX IF NOT EXISTS " + quotedName(std::string(kSyncTable) + "_file") + " ON " + sync +
-               " (tbl, vdir, file)");
-    db.execute(std::string("CREATE TEMP TABLE IF NOT EXISTS quillory_listing (name TEXT PRIMARY KEY, regular INTEGER NOT NULL,"
-                           " size INTEGER NOT NULL, mtime INTEGER NOT NULL, inode INTEGER NOT NULL)"));
+    db.execute("CREATE TABLE IF NOT EXISTS " + quotedName(kSyncFoldersTable) +
+               " (id INTEGER PRIMARY KEY, tbl TEXT NOT NULL, vdir TEXT NOT NULL, UNIQUE (tbl, vdir))");
+    // Without row ids: each lookup of the walk is one search of one tree.
+    db.execute("CREATE TABLE IF NOT EXISTS " + quotedName(kSyncTable) +
+               " (folder INTEGER NOT NULL, uid TEXT NOT NULL, file TEXT NOT NULL, size INTEGER NOT NULL,"
+               " mtime INTEGER NOT NULL, inode INTEGER NOT NULL, digest TEXT NOT NULL, PRIMARY KEY (folder, uid))"
+               " WITHOUT ROWID");
+    db.execute("CREATE INDEX IF NOT EXISTS " + quotedName(std::string(kSyncTable) + "_file") + " ON " +
+               quotedName(kSyncTable) + " (folder, file)");
+    db.execute("CREATE TABLE IF NOT EXISTS " + quotedName(kSyncCardsTable) +
+               " (folder INTEGER NOT NULL, uid TEXT NOT NULL, card TEXT NOT NULL, PRIMARY KEY (folder, uid)) WITHOUT ROWID");
+    // The listing stays in memory up to this size (a few hundred thousand files), whatever
+    // the default.
+    db.execute("PRAGMA temp.cache_size=-32768");
+    db.execute("CREATE TEMP TABLE IF NOT EXISTS quillory_listing (name TEXT PRIMARY KEY, regular INTEGER NOT NULL,"
+               " size INTEGER NOT NULL, mtime INTEGER NOT NULL, inode INTEGER NOT NULL) WITHOUT ROWID");
+    {
+        Statement add(db, "INSERT OR IGNORE INTO " + quotedName(kSyncFoldersTable) + " (tbl, vdir) VALUES (?1, ?2)");
+        add.bindText(1, table_.table_);
+        add.bindText(2, vdir_);
+        add.step();
+    }
+    Statement find(db, "SELECT id FROM " + quotedName(kSyncFoldersTable) + " WHERE tbl=?1 AND vdir=?2");
+    find.bindText(1, table_.table_);
+    find.bindText(2, vdir_);
+    if (!find.step()) throw Error(kProviderFailure, "the sync state of the folder cannot be kept");
+    folder_ = find.integer(0);
+}
+
+bool SyncState::everyRowHasAUid(const ContactTable& table) {
+    Database& db = *table.db_;
+    Statement rows(db, "SELECT count(*) FROM " + table.quoted_);
+    rows.step();
+    Statement hasTable(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
+    hasTable.bindText(1, kUidTable);
+    hasTable.step();
+    if (hasTable.integer(0) == 0) return rows.integer(0) == 0;
+    Statement uids(db, "SELECT count(*) FROM " + quotedName(kUidTable) + " WHERE tbl=?1");
+    uids.bindText(1, table.table_);
+    uids.step();
+    return uids.integer(0) == rows.integer(0);
 }
 
 std::string SyncState::newId() {
@@ -59,8 +92,9 @@ std::string SyncState::newId() {
 void SyncState::clearListing() { table_.db_->execute(std::string("DELETE FROM ") + kListing); }
 
 void SyncState::list(const ListedFile& file) {
-    Statement add(*table_.db_, std::string("INSERT OR REPLACE INTO ") + kListing +
-                                   " (name, regular, size, mtime, inode) VALUES (?1, ?2, ?3, ?4, ?5)");
+    static const std::string sql = std::string("INSERT OR REPLACE INTO ") + kListing +
+                                   " (name, regular, size, mtime, inode) VALUES (?1, ?2, ?3, ?4, ?5)";
+    Statement add(*table_.db_, sql);
     add.bindText(1, file.name);
     add.bind(2, std::int64_t{file.regular ? 1 : 0});
     add.bind(3, file.stamp.size);
@@ -77,31 +111,30 @@ bool SyncState::isListed(std::string_view name) const {
 
 std::optional<SyncedEntry> SyncState::ofUid(std::string_view uid) const {
     Statement find(*table_.db_, "SELECT file, size, mtime, inode, digest FROM " + quotedName(kSyncTable) +
-                                    " WHERE tbl=?1 AND vdir=?2 AND uid=?3");
-    find.bindText(1, table_.table_);
-    find.bindText(2, vdir_);
-    find.bindText(3, uid);
+                                    " WHERE folder=?1 AND uid=?2");
+    find.bind(1, folder_);
+    find.bindText(2, uid);
     if (!find.step()) return std::nullopt;
     return entryAt(find, 0, std::string(uid));
 }
 
 std::string SyncState::cardOf(std::string_view uid) const {
-    Statement find(*table_.db_, "SELECT card FROM " + quotedName(kSyncTable) + " WHERE tbl=?1 AND vdir=?2 AND uid=?3");
-    find.bindText(1, table_.table_);
-    find.bindText(2, vdir_);
-    find.bindText(3, uid);
+    Statement find(*table_.db_, "SELECT card FROM " + quotedName(kSyncCardsTable) + " WHERE folder=?1 AND uid=?2");
+    find.bind(1, folder_);
+    find.bindText(2, uid);
     return find.step() ? find.text(0) : std::string();
 }
 
 bool SyncState::knowsAny() const {
-    Statement find(*table_.db_, "SELECT 1 FROM " + quotedName(kSyncTable) + " WHERE tbl=?1 AND vdir=?2 LIMIT 1");
-    find.bindText(1, table_.table_);
-    find.bindText(2, vdir_);
+    Statement find(*table_.db_, "SELECT 1 FROM " + quotedName(kSyncTable) + " WHERE folder=?1 LIMIT 1");
+    find.bind(1, folder_);
     return find.step();
 }
 
 std::optional<std::string> SyncState::otherTable() const {
-    Statement find(*table_.db_, "SELECT tbl FROM " + quotedName(kSyncTable) + " WHERE vdir=?1 AND tbl<>?2 LIMIT 1");
+    Statement find(*table_.db_, "SELECT tbl FROM " + quotedName(kSyncFoldersTable) +
+                                    " AS f WHERE f.vdir=?1 AND f.tbl<>?2 AND EXISTS (SELECT 1 FROM " +
+                                    quotedName(kSyncTable) + " WHERE folder=f.id) LIMIT 1");
     find.bindText(1, vdir_);
     find.bindText(2, table_.table_);
     if (!find.step()) return std::nullopt;
@@ -109,43 +142,48 @@ std::optional<std::string> SyncState::otherTable() const {
 }
 
 void SyncState::put(const SyncedEntry& e, std::string_view card) {
-    Statement keep(*table_.db_, "INSERT OR REPLACE INTO " + quotedName(kSyncTable) +
-                                    " (tbl, vdir, uid, file, size, mtime, inode, digest, card)"
-                                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    keep.bindText(1, table_.table_);
-    keep.bindText(2, vdir_);
-    keep.bindText(3, e.uid);
-    keep.bindText(4, e.file);
-    keep.bind(5, e.stamp.size);
-    keep.bind(6, e.stamp.mtime);
-    keep.bind(7, e.stamp.inode);
-    keep.bindText(8, e.digest);
-    keep.bindText(9, card);
+    {
+        Statement keep(*table_.db_, "INSERT OR REPLACE INTO " + quotedName(kSyncTable) +
+                                        " (folder, uid, file, size, mtime, inode, digest) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        keep.bind(1, folder_);
+        keep.bindText(2, e.uid);
+        keep.bindText(3, e.file);
+        keep.bind(4, e.stamp.size);
+        keep.bind(5, e.stamp.mtime);
+        keep.bind(6, e.stamp.inode);
+        keep.bindText(7, e.digest);
+        keep.step();
+    }
+    Statement keep(*table_.db_, "INSERT OR REPLACE INTO " + quotedName(kSyncCardsTable) +
+                                    " (folder, uid, card) VALUES (?1, ?2, ?3)");
+    keep.bind(1, folder_);
+    keep.bindText(2, e.uid);
+    keep.bindText(3, card);
     keep.step();
 }
 
 void SyncState::rename(std::string_view uid, std::string_view file) {
     Statement change(*table_.db_, "UPDATE " + quotedName(kSyncTable) +
-                                      " SET file=?4, size=-1, mtime=-1, inode=-1 WHERE tbl=?1 AND vdir=?2 AND uid=?3");
-    change.bindText(1, table_.table_);
-    change.bindText(2, vdir_);
-    change.bindText(3, uid);
-    change.bindText(4, file);
+                                      " SET file=?3, size=-1, mtime=-1, inode=-1 WHERE folder=?1 AND uid=?2");
+    change.bind(1, folder_);
+    change.bindText(2, uid);
+    change.bindText(3, file);
     change.step();
 }
 
 void SyncState::drop(std::string_view uid) {
-    Statement drop(*table_.db_, "DELETE FROM " + quotedName(kSyncTable) + " WHERE tbl=?1 AND vdir=?2 AND uid=?3");
-    drop.bindText(1, table_.table_);
-    drop.bindText(2, vdir_);
-    drop.bindText(3, uid);
-    drop.step();
+    for (const char* table : {kSyncTable, kSyncCardsTable}) {
+        Statement drop(*table_.db_, "DELETE FROM " + quotedName(table) + " WHERE folder=?1 AND uid=?2");
+        drop.bind(1, folder_);
+        drop.bindText(2, uid);
+        drop.step();
+    }
 }
 
 void SyncState::forEachNewFile(const std::function<void(const ListedFile&)>& visit) const {
     const std::string sql = std::string("SELECT l.name, l.regular, l.size, l.mtime, l.inode FROM ") + kListing +
                             " AS l WHERE l.name>?3 AND NOT EXISTS (SELECT 1 FROM " + quotedName(kSyncTable) +
-                            " AS s WHERE s.tbl=?1 AND s.vdir=?2 AND s.file=l.name) ORDER BY l.name LIMIT " +
+                            " AS s WHERE s.folder=?2 AND s.file=l.name) ORDER BY l.name LIMIT " +
                             std::to_string(kSlice);
     std::string after;
     for (;;) {
@@ -153,7 +191,7 @@ void SyncState::forEachNewFile(const std::function<void(const ListedFile&)>& vis
         {
             Statement find(*table_.db_, sql);
             find.bindText(1, table_.table_);
-            find.bindText(2, vdir_);
+            find.bind(2, folder_);
             find.bindText(3, after);
             while (find.step()) slice.push_back(*listedAt(find, 1, find.text(0)));
         }
@@ -169,8 +207,8 @@ void SyncState::forEachRow(std::int64_t lastRow, const std::function<void(const 
                             ",u.uid,s.file,s.size,s.mtime,s.inode,s.digest,l.regular,l.size,l.mtime,l.inode FROM " +
                             table_.quoted_ + " AS t JOIN " + quotedName(kUidTable) +
                             " AS u ON u.tbl=?1 AND u.row=t.rowid LEFT JOIN " + quotedName(kSyncTable) +
-                            " AS s ON s.tbl=?1 AND s.vdir=?2 AND s.uid=u.uid LEFT JOIN " + kListing +
-                            " AS l ON l.name=s.file WHERE t.rowid>?3 AND t.rowid<=?4 ORDER BY t.rowid LIMIT " +
+                            " AS s ON s.folder=?2 AND s.uid=u.uid LEFT JOIN " + kListing +
+                            " AS l ON l.name=s.file WHERE u.row>?3 AND u.row<=?4 ORDER BY u.row LIMIT " +
                             std::to_string(kSlice);
     std::int64_t after = std::numeric_limits<std::int64_t>::min();
     for (;;) {
@@ -178,7 +216,7 @@ void SyncState::forEachRow(std::int64_t lastRow, const std::function<void(const 
         {
             Statement find(*table_.db_, sql);
             find.bindText(1, table_.table_);
-            find.bindText(2, vdir_);
+            find.bind(2, folder_);
             find.bind(3, after);
             find.bind(4, lastRow);
             while (find.step()) {
@@ -201,7 +239,7 @@ void SyncState::forEachGoneRow(
     const std::function<void(const SyncedEntry&, const std::optional<ListedFile>&)>& visit) const {
     const std::string sql = "SELECT s.uid,s.file,s.size,s.mtime,s.inode,s.digest,l.regular,l.size,l.mtime,l.inode FROM " +
                             quotedName(kSyncTable) + " AS s LEFT JOIN " + kListing +
-                            " AS l ON l.name=s.file WHERE s.tbl=?1 AND s.vdir=?2 AND s.uid>?3 AND NOT EXISTS (SELECT 1 FROM " +
+                            " AS l ON l.name=s.file WHERE s.folder=?2 AND s.uid>?3 AND NOT EXISTS (SELECT 1 FROM " +
                             quotedName(kUidTable) + " AS u WHERE u.tbl=?1 AND u.uid=s.uid) ORDER BY s.uid LIMIT " +
                             std::to_string(kSlice);
     std::string after;
@@ -210,7 +248,7 @@ void SyncState::forEachGoneRow(
         {
             Statement find(*table_.db_, sql);
             find.bindText(1, table_.table_);
-            find.bindText(2, vdir_);
+            find.bind(2, folder_);
             find.bindText(3, after);
             while (find.step()) {
                 SyncedEntry e = *entryAt(find, 1, find.text(0));

@@ -4,9 +4,11 @@
 // them last (a file that still has them is not read again), a digest of the row, and the
 // card as last synced, the base of a merge when both sides changed.
 //
-// Kept in the layer's own table, keyed by the table, the vdir's id (which the vdir carries
-// in a marker file of its own, so that a moved folder keeps its state and a new or replaced
-// one starts afresh) and the UID; read and written in the ContactTable's transaction.
+// Kept in the layer's own tables: each table and vdir id (which the vdir carries in a
+// marker file of its own, so that a moved folder keeps its state and a new or replaced one
+// starts afresh) gets a number, and the entries are keyed by that number and the UID (the
+// cards beside them, apart, as only a merge reads one); read and written in the
+// ContactTable's transaction.
 // The folder's listing of this pass is held in a temporary table beside it, so that the
 // three sides (rows, state, files) are joined by SQLite and not held in memory: a pass
 // walks them in slices, whatever the number of contacts.
@@ -25,6 +27,8 @@ namespace data {
 class ContactTable;
 
 inline constexpr const char* kSyncTable = "quillory_sync";
+inline constexpr const char* kSyncFoldersTable = "quillory_sync_folders";
+inline constexpr const char* kSyncCardsTable = "quillory_sync_cards";
 
 struct FileStamp {
     std::int64_t size = 0, mtime = 0, inode = 0;  // mtime in nanoseconds
@@ -55,6 +59,9 @@ public:
 
     // A new random id for a vdir or a card: 32 hex digits.
     static std::string newId();
+    // Whether every row of the table has a UID, told by counts alone (a full look would
+    // read the whole table).
+    static bool everyRowHasAUid(const ContactTable& table);
 
     // The listing of this pass, replacing the last one.
     void clearListing();
@@ -90,6 +97,8 @@ public:
 private:
     ContactTable& table_;
     std::string vdir_;
+    std::int64_t folder_ = 0;  // the number of this table and vdir
 };
+
 
 }  // namespace data
