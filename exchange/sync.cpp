@@ -41,7 +41,7 @@ public:
     void run() {
         const std::int64_t lastRow = table_.lastRow();  // rows added by this pass are past it
         state_.forEachNewFile([&](const ListedFile& f) { guarded(f.name, [&] { takeNewFile(f); }); });
-        state_.forEachRow(lastRow, [&](const SyncState::RowAndState& r) {
+        summary_.unchanged += state_.forEachRow(lastRow, [&](const SyncState::RowAndState& r) {
             guarded(r.entry ? r.entry->file : cardFileName(r.uid), [&] { syncRow(r); });
         });
         state_.forEachGoneRow([&](const SyncedEntry& e, const std::optional<ListedFile>& f) {
@@ -84,7 +84,7 @@ private:
     // What is stored now, its digest and its card, as the state keeps them.
     void record(std::int64_t id, const std::string& uid, const std::string& file, const FileStamp& stamp) {
         const std::vector<data::Value> stored = *table_.row(id);
-        state_.put(SyncedEntry{uid, file, stamp, rowDigest(stored, uid)}, syncedCard(stored, uid));
+        state_.put(SyncedEntry{uid, file, stamp, state_.digestOf(id, uid)}, syncedCard(stored, uid));
     }
 
     // The number an import gives: the card's own while it is free, else the next free one.
@@ -151,7 +151,7 @@ private:
         if (!r.entry) return addFile(r);
         const SyncedEntry& e = *r.entry;
         if (e.digest.empty()) return pairRow(r);
-        const bool rowChanged = rowDigest(r.columns, r.uid) != e.digest;
+        const bool rowChanged = r.digest != e.digest;
         if (!r.file) {
             if (rowChanged) {
                 writeFile(r.id, r.uid, e.file);
@@ -205,7 +205,7 @@ private:
         const std::vector<data::Value> stored = *table_.row(id);
         const std::string card = syncedCard(stored, uid);
         const FileStamp stamp = folder_.write(name, card);
-        state_.put(SyncedEntry{uid, name, stamp, rowDigest(stored, uid)}, card);
+        state_.put(SyncedEntry{uid, name, stamp, state_.digestOf(id, uid)}, card);
     }
 
     // Changed only in the folder: the row takes it and keeps its number.
@@ -237,7 +237,7 @@ private:
         const std::vector<data::Value> now = *table_.row(id);
         const std::string card2 = syncedCard(now, uid);
         const FileStamp written = card2 == theirs ? stamp : folder_.write(file, card2);
-        state_.put(SyncedEntry{uid, file, written, rowDigest(now, uid)}, card2);
+        state_.put(SyncedEntry{uid, file, written, state_.digestOf(id, uid)}, card2);
     }
 
     // Known to the state, its row gone from the table.

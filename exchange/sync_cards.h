@@ -20,10 +20,6 @@ namespace exchange {
 // The card of a row as the sync writes it to the folder and keeps it as the merge base.
 std::string syncedCard(const std::vector<data::Value>& columns, const std::string& uid);
 
-// A digest of everything of a row that its card carries: a changed digest is a change in
-// the register.
-std::string rowDigest(const std::vector<data::Value>& columns, const std::string& uid);
-
 struct CardAsRow {
     std::vector<data::Value> columns;
     std::string uid;      // as the card gives it; empty when it has none

@@ -78,6 +78,7 @@ public:
 private:
     friend class Statement;
     friend class Transaction;
+    friend class SyncState;  // defines the digest function of its walk
     // A statement for `sql`, and the cache slot it goes back to (none once the cache is full).
     StatementHandle take(std::string_view sql, StatementHandle*& slot);
     void giveBack(StatementHandle* slot, StatementHandle statement) noexcept;

@@ -7,6 +7,7 @@
 #include "common/data/table_names.h"
 
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <cstdio>
@@ -29,10 +30,30 @@ std::optional<SyncedEntry> entryAt(const Statement& s, int first, const std::str
                        s.text(first + 4)};
 }
 
+// FNV-1a, 64 bits, over each argument's text after its length (a null as a length of its
+// own): stable from build to build, which the stored digests need.
+void digestFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](std::uint64_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    for (int i = 0; i < count; ++i) {
+        const bool null = sqlite3_value_type(values[i]) == SQLITE_NULL;
+        const auto* text = null ? nullptr : sqlite3_value_text(values[i]);
+        const std::uint64_t size = null ? ~std::uint64_t{0} : static_cast<std::uint64_t>(sqlite3_value_bytes(values[i]));
+        for (int b = 0; b < 8; ++b) add((size >> (8 * b)) & 0xFF);
+        for (std::uint64_t b = 0; text && b < size; ++b) add(text[b]);
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+    sqlite3_result_text(context, out, 16, SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 SyncState::SyncState(ContactTable& table, std::string vdirId) : table_(table), vdir_(std::move(vdirId)) {
     Database& db = *table_.db_;
+    const int defined = sqlite3_create_function(db.db_.get(), "quillory_sync_digest", -1,
+                                                SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, digestFunction, nullptr, nullptr);
+    if (defined != SQLITE_OK && defined != SQLITE_BUSY) db.check(defined);  // busy: defined before, in use
     db.execute("CREATE TABLE IF NOT EXISTS " + quotedName(kSyncFoldersTable) +
                " (id INTEGER PRIMARY KEY, tbl TEXT NOT NULL, vdir TEXT NOT NULL, UNIQUE (tbl, vdir))");
     // Without row ids: each lookup of the walk is one search of one tree.
@@ -201,16 +222,35 @@ void SyncState::forEachNewFile(const std::function<void(const ListedFile&)>& vis
     }
 }
 
-void SyncState::forEachRow(std::int64_t lastRow, const std::function<void(const RowAndState&)>& visit) const {
-    const int entryAt0 = static_cast<int>(table_.columnCount_) + 2;
-    const std::string sql = "SELECT t.rowid," + table_.rowColumns_ +
-                            ",u.uid,s.file,s.size,s.mtime,s.inode,s.digest,l.regular,l.size,l.mtime,l.inode FROM " +
-                            table_.quoted_ + " AS t JOIN " + quotedName(kUidTable) +
-                            " AS u ON u.tbl=?1 AND u.row=t.rowid LEFT JOIN " + quotedName(kSyncTable) +
+std::string SyncState::digestOf(std::int64_t id, std::string_view uid) const {
+    Statement find(*table_.db_, "SELECT quillory_sync_digest(?2," + table_.columns_ + ") FROM " + table_.quoted_ +
+                                    " WHERE rowid=?1");
+    find.bind(1, id);
+    find.bindText(2, uid);
+    if (!find.step()) throw Error(kNoCurrentRow, "the row is gone");
+    return find.text(0);
+}
+
+std::int64_t SyncState::forEachRow(std::int64_t lastRow, const std::function<void(const RowAndState&)>& visit) const {
+    const int entryAt0 = static_cast<int>(table_.columnCount_) + 3;
+    const std::string digest = "quillory_sync_digest(u.uid," + table_.rowColumns_ + ")";
+    const std::string sql = "SELECT t.rowid," + table_.rowColumns_ + ",u.uid," + digest +
+                            " AS d,s.file,s.size,s.mtime,s.inode,s.digest,l.regular,l.size,l.mtime,l.inode FROM " +
+                            quotedName(kUidTable) + " AS u JOIN " + table_.quoted_ +
+                            " AS t ON t.rowid=u.row LEFT JOIN " + quotedName(kSyncTable) +
                             " AS s ON s.folder=?2 AND s.uid=u.uid LEFT JOIN " + kListing +
-                            " AS l ON l.name=s.file WHERE u.row>?3 AND u.row<=?4 ORDER BY u.row LIMIT " +
-                            std::to_string(kSlice);
-    std::int64_t after = std::numeric_limits<std::int64_t>::min();
+                            " AS l ON l.name=s.file WHERE u.tbl=?1 AND u.row>?3 AND u.row<=?4 AND (s.uid IS NULL OR"
+                            " l.name IS NULL OR l.regular=0 OR l.size<>s.size OR l.mtime<>s.mtime OR l.inode<>s.inode OR"
+                            " s.digest<>d) ORDER BY u.row LIMIT " + std::to_string(kSlice);
+    std::int64_t rows = 0;  // before the visits, which may delete some
+    {
+        Statement count(*table_.db_, "SELECT count(*) FROM " + quotedName(kUidTable) + " WHERE tbl=?1 AND row<=?2");
+        count.bindText(1, table_.table_);
+        count.bind(2, lastRow);
+        count.step();
+        rows = count.integer(0);
+    }
+    std::int64_t after = std::numeric_limits<std::int64_t>::min(), visited = 0;
     for (;;) {
         std::vector<RowAndState> slice;
         {
@@ -223,16 +263,19 @@ void SyncState::forEachRow(std::int64_t lastRow, const std::function<void(const 
                 RowAndState r;
                 r.id = find.integer(0);
                 for (std::size_t i = 0; i < table_.columnCount_; ++i) r.columns.push_back(find.value(1 + static_cast<int>(i)));
-                r.uid = find.text(entryAt0 - 1);
+                r.uid = find.text(entryAt0 - 2);
+                r.digest = find.text(entryAt0 - 1);
                 r.entry = entryAt(find, entryAt0, r.uid);
                 if (r.entry) r.file = listedAt(find, entryAt0 + 5, r.entry->file);
                 slice.push_back(std::move(r));
             }
         }
-        if (slice.empty()) return;
+        if (slice.empty()) break;
         after = slice.back().id;
+        visited += static_cast<std::int64_t>(slice.size());
         for (const RowAndState& r : slice) visit(r);
     }
+    return rows - visited;
 }
 
 void SyncState::forEachGoneRow(

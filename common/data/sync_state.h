@@ -78,19 +78,26 @@ public:
     void rename(std::string_view uid, std::string_view file);  // its stamp cleared: read again
     void drop(std::string_view uid);
 
+    // The digest of a row as the state keeps it: of its UID and columns, computed by SQLite
+    // so that the walk compares it without reading the row out.
+    std::string digestOf(std::int64_t id, std::string_view uid) const;
+
     // The walks, each in slices of a few hundred: the visitor may change the table and the
     // state between calls.
     // Listed files no entry names.
     void forEachNewFile(const std::function<void(const ListedFile&)>& visit) const;
-    // Rows up to `lastRow` (each has a UID), with their entry and its file as listed.
+    // Rows up to `lastRow` (each has a UID), with their entry and its file as listed: only
+    // those that are not as the state has them (a new row, another digest, a file gone or
+    // with another stamp). The number of rows passed over as they were is returned.
     struct RowAndState {
         std::int64_t id = 0;
         std::vector<Value> columns;
         std::string uid;
+        std::string digest;  // of the row now
         std::optional<SyncedEntry> entry;
         std::optional<ListedFile> file;  // the entry's file, when listed
     };
-    void forEachRow(std::int64_t lastRow, const std::function<void(const RowAndState&)>& visit) const;
+    std::int64_t forEachRow(std::int64_t lastRow, const std::function<void(const RowAndState&)>& visit) const;
     // Entries whose UID no row holds any more, with their file as listed.
     void forEachGoneRow(const std::function<void(const SyncedEntry&, const std::optional<ListedFile>&)>& visit) const;
 
