@@ -16,7 +16,12 @@
 #include <cerrno>
 #include <cstring>
 #include <istream>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace exchange {
@@ -81,16 +86,66 @@ void SyncFolder::writeMarker(const std::string& id) const {
     }
 }
 
-void SyncFolder::list(const std::function<void(const data::ListedFile&)>& visit) const {
+// The listing's batches from the thread that reads the folder to the one that takes them,
+// a few at a time, so that the folder's status calls and the caller's work overlap.
+class SyncFolder::Listing {
+public:
+    using Batch = std::vector<data::ListedFile>;
+
+    // False once the taker has stopped.
+    bool put(Batch batch) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return batches_.size() < kBatchesHeld || stopped_; });
+        if (stopped_) return false;
+        batches_.push_back(std::move(batch));
+        ready_.notify_one();
+        return true;
+    }
+    void finish(std::string error) {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+        error_ = std::move(error);
+        ready_.notify_one();
+    }
+    // False at the end; Error when the folder could not be read.
+    bool take(Batch& batch) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !batches_.empty() || finished_; });
+        if (batches_.empty()) {
+            if (!error_.empty()) throw Error(error_);
+            return false;
+        }
+        batch = std::move(batches_.front());
+        batches_.pop_front();
+        room_.notify_one();
+        return true;
+    }
+    void stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        room_.notify_all();
+    }
+
+    static constexpr std::size_t kBatchSize = 1024, kBatchesHeld = 8;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable room_, ready_;
+    std::deque<Batch> batches_;
+    bool finished_ = false, stopped_ = false;
+    std::string error_;
+};
+
+void SyncFolder::readInto(Listing& listing, std::vector<fs::path>& temporary) const {
     const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder_.c_str()));
-    if (!dir) throw Error("cannot read the folder " + folder_.string() + ": " + reason());
+    if (!dir) return listing.finish("cannot read the folder " + folder_.string() + ": " + reason());
     const int fd = ::dirfd(dir.get());
-    std::vector<fs::path> temporary;  // of card writes
+    Listing::Batch batch;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
-            if (errno != 0) throw Error("cannot read the folder " + folder_.string() + ": " + reason());
+            if (errno != 0) return listing.finish("cannot read the folder " + folder_.string() + ": " + reason());
             break;
         }
         if (entry->d_name[0] == '.' && lowerExtension(files::targetOfTempName(entry->d_name)) == ".vcf")
@@ -98,7 +153,25 @@ void SyncFolder::list(const std::function<void(const data::ListedFile&)>& visit)
         if (!isCardName(entry->d_name)) continue;
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-        visit(data::ListedFile{entry->d_name, S_ISREG(st.st_mode), stampOf(st)});
+        batch.push_back(data::ListedFile{entry->d_name, S_ISREG(st.st_mode), stampOf(st)});
+        if (batch.size() == Listing::kBatchSize && !listing.put(std::exchange(batch, {}))) return listing.finish({});
+    }
+    if (!batch.empty()) listing.put(std::move(batch));
+    listing.finish({});
+}
+
+void SyncFolder::list(const std::function<void(const data::ListedFile&)>& visit) const {
+    Listing listing;
+    std::vector<fs::path> temporary;  // of card writes
+    {
+        std::jthread reader([&] { readInto(listing, temporary); });
+        struct StopOnLeaving {  // before the reader is joined, whatever leaves the loop
+            Listing& listing;
+            ~StopOnLeaving() { listing.stop(); }
+        } stopOnLeaving{listing};
+        Listing::Batch batch;
+        while (listing.take(batch))
+            for (const data::ListedFile& file : batch) visit(file);
     }
     // Those whose writer died (nobody holds them locked) go, as every writer of the folder's
     // cards removes them.

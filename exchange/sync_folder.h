@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace exchange {
 
@@ -55,6 +56,9 @@ public:
                                  const std::string& stem) const;
 
 private:
+    class Listing;
+    void readInto(Listing& listing, std::vector<std::filesystem::path>& temporary) const;
+
     std::filesystem::path folder_;
 };
 
