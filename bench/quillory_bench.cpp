@@ -436,7 +436,8 @@ exchange::SyncOptions syncOptions(const ProgramFolder& folder) {
 
 void forgetSyncs(const ProgramFolder& folder) {
     const bench::BareDatabase db = bench::openBare(folder.database());
-    bench::execBare(db.get(), "DROP TABLE IF EXISTS quillory_sync");
+    for (const char* table : {"quillory_sync", "quillory_sync_cards", "quillory_sync_folders"})
+        bench::execBare(db.get(), std::string("DROP TABLE IF EXISTS ") + table);
     std::error_code ec;
     fs::remove_all(syncFolder(folder), ec);
 }
@@ -481,8 +482,8 @@ void changeBothSides(const ProgramFolder& folder, long round) {
                                       std::to_string(1 + i * step));  // new at every run of the benchmark
     bench::execBare(db.get(), "COMMIT");
     const BareStatement files = bench::prepareBare(
-        db.get(), "SELECT s.file FROM quillory_sync s JOIN quillory_uid u ON u.tbl = s.tbl AND u.uid = s.uid "
-                  "WHERE s.tbl = 'reminder' AND u.row = ?1");
+        db.get(), "SELECT s.file FROM quillory_sync s JOIN quillory_uid u ON u.uid = s.uid "
+                  "WHERE u.tbl = 'reminder' AND u.row = ?1");  // the one folder synced
     for (long i = 0; i < 10; ++i) {
         sqlite3_bind_int64(files.get(), 1, 2 + (10 + i) * step);
         if (sqlite3_step(files.get()) == SQLITE_ROW) {
