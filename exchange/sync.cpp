@@ -301,8 +301,10 @@ SyncSummary syncVdir(data::ContactTable& table, const fs::path& vdir, const Sync
     if (!state.knowsAny()) summary.firstSync = true;
     state.clearListing();
     folder.list([&](const data::ListedFile& f) { state.list(f); });
+    SyncOptions told = options;
+    if (told.conflictsFolder.empty()) told.conflictsFolder = table.databaseFile().parent_path() / kConflictsFolder;
     try {
-        Pass(table, folder, state, options, summary).run();
+        Pass(table, folder, state, told, summary).run();
     } catch (const Cancelled&) {
         summary.cancelled = true;
         return summary;

@@ -41,9 +41,13 @@ struct SyncSummary {
     bool cancelled = false;  // the table as it was; files written meanwhile are taken up next time
 };
 
+// Beside the database file (in the program folder) unless told otherwise: outside the
+// vdir, so that no engine uploads it.
+inline constexpr const char* kConflictsFolder = "sync-conflicts";
+
 struct SyncOptions {
     Options exchange;                       // the year for ages, progress and Cancel
-    std::filesystem::path conflictsFolder;  // outside the vdir, so no engine uploads it
+    std::filesystem::path conflictsFolder;  // empty: kConflictsFolder beside the database file
 };
 
 // exchange::Error for a folder that cannot be read or written, or that was moved or

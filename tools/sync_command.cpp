@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kConflictsFolder = "sync-conflicts";
-
 struct Request {
     bool personal = false;
     std::optional<fs::path> passwordFile;
@@ -73,7 +71,6 @@ int syncCommand(int argc, char** argv) {
                                                                              : modes::Mode::Public));
         exchange::SyncOptions options;
         options.exchange.currentYear = currentYear();
-        options.conflictsFolder = request.folder / kConflictsFolder;
         std::cout << exchange::syncReport(exchange::syncVdir(table, request.vdir, options));
         return 0;
     } catch (const UsageError& e) {

@@ -332,6 +332,17 @@ TEST(SyncFolderIdentity, AMarkerThatIsNoMarkerStopsThePass) {
     EXPECT_THROW(s.sync(), exchange::Error);
 }
 
+TEST(SyncConflicts, KeptBesideTheDatabaseFileUnlessToldWhere) {
+    Synced s;
+    s.sql("UPDATE reminder SET Name='TWO R' WHERE RecNo=2");
+    s.editFile("2", "FN:TWO", "FN:TWO F");
+    exchange::SyncOptions o;
+    o.exchange = options();
+    const exchange::SyncSummary summary = exchange::syncVdir(s.source.table(), s.vdir, o);
+    ASSERT_EQ(summary.conflictCopies.size(), 1u);
+    EXPECT_EQ(summary.conflictCopies[0].parent_path(), s.dir / exchange::kConflictsFolder);
+}
+
 TEST(SyncFolderIdentity, AFolderOfOneTableIsRefusedToTheOther) {
     Synced s;
     data::ContactTable personal(s.source.connection(), "personal");
