@@ -235,9 +235,9 @@ private:
         }
         if (asRow.skipWhy.empty() && !sameRow(asRow.columns, stored)) table_.replace(id, asRow.columns);
         const std::vector<data::Value> now = *table_.row(id);
-        const std::string card2 = syncedCard(now, uid);
-        const FileStamp written = card2 == theirs ? stamp : folder_.write(file, card2);
-        state_.put(SyncedEntry{uid, file, written, state_.digestOf(id, uid)}, card2);
+        const std::string synced = syncedCard(now, uid);
+        const FileStamp written = synced == theirs ? stamp : folder_.write(file, synced);
+        state_.put(SyncedEntry{uid, file, written, state_.digestOf(id, uid)}, synced);
     }
 
     // Known to the state, its row gone from the table.
