@@ -18,7 +18,8 @@ struct MergedCard {
     std::vector<std::string> conflicts;  // the properties both sides changed differently
 };
 
-// `base` empty: no version in common (a first sync), so every difference is a conflict.
+// `base` empty: no version in common (first met), so a property both hold with different
+// values is a conflict, and one that only one side holds is taken from it.
 MergedCard mergeCards(const vcard::Card& base, const vcard::Card& ours, const vcard::Card& theirs);
 
 // The one card of a text, or nothing when it holds none or more than one.
