@@ -18,6 +18,7 @@ public:
                                toolkit::Buttons buttons) override;
     QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
     QString saveFileName(QWidget*, const QString&, const QString&, QString*) override { return {}; }
+    QString folderName(QWidget*, const QString&, const QString&) override { return {}; }
     std::unique_ptr<toolkit::Progress> progress(QWidget* parent, const QString& title, const QString& label) override;
     void showModal(QWidget&) override {}
     void endNow(int) override {}

@@ -176,6 +176,14 @@ QString DesktopShell::saveFileName(QWidget* parent, const QString& title, const 
     return pickedFile(dialog, chosenFilter);
 }
 
+QString DesktopShell::folderName(QWidget* parent, const QString& title, const QString& start) {
+    QFileDialog dialog(parent, title, start);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return pickedFile(dialog, nullptr);
+}
+
 std::unique_ptr<Progress> DesktopShell::progress(QWidget* parent, const QString& title, const QString& label) {
     return std::make_unique<ProgressDialog>(parent, title, label);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The services every window asks of the desktop: message boxes, file dialogs, progress
+// The services every window asks of the desktop: message boxes, file and folder dialogs, progress
 // dialogs, modal windows, the end of the program, the beep, the clock, the previous-instance test, the start command and the
 // select-whole-text keystrokes. Each is one call here; tests install a fake.
 
@@ -30,6 +30,8 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& filters) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& filters,
                                  QString* chosenFilter) = 0;
+    // The folder picked, starting in `start` when it is one; empty when cancelled.
+    virtual QString folderName(QWidget* parent, const QString& title, const QString& start) = 0;
     // The progress of work the user may cancel; it goes away with the returned object.
     virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label) = 0;
     // Application-modal; the real one returns when the window has closed.
@@ -68,6 +70,7 @@ public:
     QString openFileName(QWidget* parent, const QString& title, const QString& filters) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& filters,
                          QString* chosenFilter) override;
+    QString folderName(QWidget* parent, const QString& title, const QString& start) override;
     std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label) override;
     void showModal(QWidget& window) override;
     void endNow(int exitCode) override;

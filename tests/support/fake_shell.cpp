@@ -54,6 +54,14 @@ QString FakeShell::saveFileName(QWidget*, const QString& title, const QString& f
     return answer.file;
 }
 
+QString FakeShell::folderName(QWidget*, const QString& title, const QString& start) {
+    fileDialogs.push_back({title, QString(), false, true, start});
+    if (fileAnswers.empty()) return QString();
+    const FileAnswer answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer.file;
+}
+
 std::unique_ptr<toolkit::Progress> FakeShell::progress(QWidget*, const QString& title, const QString&) {
     progressTitles.push_back(title);
     return std::make_unique<FakeProgress>(*this);

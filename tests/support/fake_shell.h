@@ -1,6 +1,6 @@
 #pragma once
 // A scripted desktop for window tests: records every message box and returns planned
-// answers, answers file dialogs from a queue, runs progress that cancels when told, records beeps, ends, started commands and modal windows, and has a settable
+// answers, answers file and folder dialogs from one queue, runs progress that cancels when told, records beeps, ends, started commands and modal windows, and has a settable
 // clock whose readings and waits it counts. Installed for its lifetime.
 
 #include "common/toolkit/shell.h"
@@ -30,6 +30,8 @@ struct FileDialogRecord {
     QString title;
     QString filters;
     bool save;
+    bool folder = false;
+    QString start;  // a folder dialog's starting folder
 };
 
 // A file dialog's planned answer: the file (empty: cancelled) and the filter it was picked under.
@@ -48,6 +50,7 @@ public:
     QString openFileName(QWidget* parent, const QString& title, const QString& filters) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& filters,
                          QString* chosenFilter) override;
+    QString folderName(QWidget* parent, const QString& title, const QString& start) override;
     std::unique_ptr<toolkit::Progress> progress(QWidget* parent, const QString& title, const QString& label) override;
     void showModal(QWidget& window) override;
     void endNow(int exitCode) override;
@@ -68,7 +71,7 @@ public:
     // Runs when a box is shown, before it answers (a test's look at the window then).
     std::function<void(const MessageRecord&)> onMessage;
 
-    // Used in order; with none left a file dialog is cancelled.
+    // Used in order, by file and folder dialogs alike; with none left a dialog is cancelled.
     std::deque<FileAnswer> fileAnswers;
     std::vector<FileDialogRecord> fileDialogs;
     // Progress: the titles of the dialogs made, every fraction stepped through, and the step
