@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -167,6 +169,8 @@ public:
     QAction* login;
     QAction* imp;
     QAction* expo;
+    QAction* sync;        // Sync
+    QAction* syncFolder;  // Sync Folder...
     QAction* bkup;  // Back Up...
     QAction* rstr;  // Restore...
     QAction* exit;
@@ -266,10 +270,16 @@ private:
     // Import and Export: contacts from a file into the mode's table, or the table into a file.
     void imp_Click();
     void expo_Click();
-    using ExchangeWork = std::function<exchange::Summary(data::ContactTable&, const exchange::Options&)>;
+    // The work's report of what it did; nothing when the user cancelled.
+    using ExchangeWork = std::function<std::optional<std::string>(data::ContactTable&, const exchange::Options&)>;
     // Runs `work` on the mode's table with a progress dialog and says how it went; true
     // when it finished (not cancelled, no failure).
     bool runExchange(const ExchangeWords& words, const QString& file, const ExchangeWork& work);
+    // Sync: the mode's table and the folder chosen for it (asked for first when there is
+    // none yet) brought level in one pass; Sync Folder: the folder chosen, kept per mode.
+    void sync_Click();
+    void syncFolder_Click();
+    QString chooseSyncFolder();
     // Deleted records and whole copies of the file: Undo Delete, Back Up and Restore.
     void undel_Click();
     void deleted_Click();

@@ -52,6 +52,8 @@ void form1::wireEvents() {
     connect(bkup, &QAction::triggered, this, &form1::bkup_Click);
     connect(rstr, &QAction::triggered, this, &form1::rstr_Click);
     connect(expo, &QAction::triggered, this, &form1::expo_Click);
+    connect(sync, &QAction::triggered, this, &form1::sync_Click);
+    connect(syncFolder, &QAction::triggered, this, &form1::syncFolder_Click);
     connect(atLogin, &QAction::triggered, this, &form1::atLogin_Click);
     connect(rem, &QMenu::aboutToShow, this, &form1::showAtLogin);
     toolkit::onClick(Label2, [this] { Label2_Click(); });

@@ -1,7 +1,9 @@
 // form1: Import and Export — contacts from a vCard or CSV file into the mode's table, and
-// the table into a file, with a progress dialog that can cancel and a summary at the end.
+// the table into a file, with a progress dialog that can cancel and a summary at the end
+// (Sync runs the same way, see form1_sync.cpp).
 
 #include "records/form1.h"
+#include "records/exchange_words.h"
 
 #include "common/data/connection.h"
 #include "common/data/contact_table.h"
@@ -22,16 +24,6 @@
 
 namespace records {
 
-// What the user is told of one kind of exchange.
-struct ExchangeWords {
-    QString title;
-    QString working;
-    QString cancelled;
-    QString failed;
-    QString tableFailed;  // the table could not be written or read
-    std::string (*report)(const exchange::Summary&);
-};
-
 namespace {
 
 // The summary box lists a few of the contacts passed over, not a thousand.
@@ -43,7 +35,6 @@ const ExchangeWords kImportWords{
     QStringLiteral("Import Cancelled ! Nothing Was Stored."),
     QStringLiteral("Import Failed ! Nothing Was Stored."),
     QStringLiteral("The Contacts Could Not Be Stored: "),
-    shortImportReport,
 };
 
 const ExchangeWords kExportWords{
@@ -52,8 +43,13 @@ const ExchangeWords kExportWords{
     QStringLiteral("Export Cancelled ! Nothing Was Written."),
     QStringLiteral("Export Failed ! Nothing Was Written."),
     QStringLiteral("The Contacts Could Not Be Read: "),
-    exchange::exportReport,
 };
+
+// The summary's report, nothing when the user cancelled.
+std::optional<std::string> reportOf(const exchange::Summary& summary, std::string (*report)(const exchange::Summary&)) {
+    if (summary.cancelled) return std::nullopt;
+    return report(summary);
+}
 
 struct ExportChoice {
     const char* filter;
@@ -83,8 +79,6 @@ QString withExtension(const QString& file, const ExportChoice& choice) {
     return QFileInfo(file).suffix().isEmpty() ? file + QLatin1String(choice.extension) : file;
 }
 
-std::filesystem::path pathOf(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
-
 // The exchange's words on a file, led by the file unless they name it already.
 QString aboutFile(const QString& file, const char* what) {
     const QString words = QString::fromLocal8Bit(what);
@@ -100,7 +94,7 @@ void form1::imp_Click() {
         QStringLiteral("vCard Files (*.vcf *.vcard);;CSV Files (*.csv);;All Files (*)"));
     if (file.isEmpty()) return;
     const bool done = runExchange(kImportWords, file, [&](data::ContactTable& table, const exchange::Options& options) {
-        return exchange::importFile(table, pathOf(file), std::nullopt, options);
+        return reportOf(exchange::importFile(table, pathOf(file), std::nullopt, options), shortImportReport);
     });
     if (done) Load();  // the display and the count of what the table now holds
 }
@@ -113,14 +107,15 @@ void form1::expo_Click() {
     const ExportChoice& choice = exportChoiceOf(filter);
     file = withExtension(file, choice);
     const bool done = runExchange(kExportWords, file, [&](data::ContactTable& table, const exchange::Options& options) {
-        return exchange::exportFile(table, pathOf(file), choice.format, options);
+        return reportOf(exchange::exportFile(table, pathOf(file), choice.format, options), exchange::exportReport);
     });
     if (done) Load();
 }
 
 bool form1::runExchange(const ExchangeWords& words, const QString& file, const ExchangeWork& work) {
     toolkit::Shell& shell = toolkit::shell();
-    std::optional<exchange::Summary> summary;
+    bool finished = false;
+    std::optional<std::string> report;  // nothing when cancelled
     QString failure;
     try {
         data::ContactTable table(*cn_, modes::tableOf(currentMode()));
@@ -128,22 +123,22 @@ bool form1::runExchange(const ExchangeWords& words, const QString& file, const E
         const std::unique_ptr<toolkit::Progress> progress = shell.progress(this, words.title, words.working);
         const exchange::Options options{shell.today().year(),
                                         [&](const exchange::Progress& p) { return progress->step(p.fraction); }};
-        summary = work(table, options);
+        report = work(table, options);
+        finished = true;
     } catch (const exchange::Error& e) {
         failure = aboutFile(file, e.what());
     } catch (const data::Error& e) {
         failure = words.tableFailed + QString::fromStdString(e.what());
     }
-    if (!summary) {
+    if (!finished) {
         shell.messageBox(words.failed + QStringLiteral("\n\n") + failure, words.title, toolkit::Icon::Critical);
         return false;
     }
-    if (summary->cancelled) {
+    if (!report) {
         shell.messageBox(words.cancelled, words.title, toolkit::Icon::Information);
         return false;
     }
-    shell.messageBox(QString::fromStdString(words.report(*summary)).trimmed(), words.title,
-                     toolkit::Icon::Information);
+    shell.messageBox(QString::fromStdString(*report).trimmed(), words.title, toolkit::Icon::Information);
     return true;
 }
 

@@ -391,6 +391,8 @@ void form1::buildMenus() {
     rec->addSeparator()->setObjectName(QStringLiteral("sep2"));
     imp = makeItem(rec, "imp", QStringLiteral("&Import..."), QKeySequence());
     expo = makeItem(rec, "expo", QStringLiteral("Ex&port..."), QKeySequence());
+    sync = makeItem(rec, "sync", QStringLiteral("S&ync"), QKeySequence());
+    syncFolder = makeItem(rec, "syncFolder", QStringLiteral("Sync &Folder..."), QKeySequence());
     rec->addSeparator()->setObjectName(QStringLiteral("sep5"));
     bkup = makeItem(rec, "bkup", QStringLiteral("&Back Up..."), QKeySequence());
     rstr = makeItem(rec, "rstr", QStringLiteral("Res&tore..."), QKeySequence());

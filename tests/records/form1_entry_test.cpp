@@ -80,6 +80,8 @@ const std::vector<StateRow>& stateTable() {
         {"menu login", [](form1& w) { return w.login->isEnabled(); }, On, Off, Off},
         {"menu Import", [](form1& w) { return w.imp->isEnabled(); }, On, Off, Off},
         {"menu Export", [](form1& w) { return w.expo->isEnabled(); }, On, Off, Off},
+        {"menu Sync", [](form1& w) { return w.sync->isEnabled(); }, On, Off, Off},
+        {"menu Sync Folder", [](form1& w) { return w.syncFolder->isEnabled(); }, On, Off, Off},
         {"menu cred", [](form1& w) { return w.cred->isEnabled(); }, On, On, On},
         {"record number box", [](form1& w) { return w.rec1->isEnabled(); }, Unseen, On, Off},
         {"age box", [](form1& w) { return w.tage->isEnabled(); }, Unseen, Off, Off},

@@ -88,10 +88,12 @@ TEST(ExchangeMenu, ImportAndExportStandAboveExitAndSayTheirCaptions) {
     ExchangeWindow s;
     QStringList items;
     for (QAction* item : s.w().rec->actions()) items << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
-    EXPECT_EQ(items, QStringList({"addn", "edt", "del", "undel", "deleted", "fnd", "-", "login", "-", "imp", "expo", "-", "bkup",
-                                 "rstr", "-", "exit"}));
+    EXPECT_EQ(items, QStringList({"addn", "edt", "del", "undel", "deleted", "fnd", "-", "login", "-", "imp", "expo", "sync", "syncFolder",
+                                 "-", "bkup", "rstr", "-", "exit"}));
     EXPECT_EQ(s.w().imp->text(), "&Import...");
     EXPECT_EQ(s.w().expo->text(), "Ex&port...");
+    EXPECT_EQ(s.w().sync->text(), "S&ync");
+    EXPECT_EQ(s.w().syncFolder->text(), "Sync &Folder...");
 
     QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(s.w().rec);
     ASSERT_TRUE(menu);
@@ -99,6 +101,8 @@ TEST(ExchangeMenu, ImportAndExportStandAboveExitAndSayTheirCaptions) {
     for (int i = 0; i < menu->childCount(); ++i) spoken << menu->child(i)->text(QAccessible::Name);
     EXPECT_TRUE(spoken.contains("Import...")) << spoken.join('|').toStdString();
     EXPECT_TRUE(spoken.contains("Export...")) << spoken.join('|').toStdString();
+    EXPECT_TRUE(spoken.contains("Sync")) << spoken.join('|').toStdString();
+    EXPECT_TRUE(spoken.contains("Sync Folder...")) << spoken.join('|').toStdString();
 }
 
 TEST(ExchangeMenu, ACancelledFileDialogDoesNothing) {
