@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace records {
 namespace {
@@ -56,6 +57,20 @@ std::optional<std::string> storeSyncFolder(modes::Mode mode, const QString& fold
     }
 }
 
+modes::Mode otherMode(modes::Mode mode) {
+    return mode == modes::Mode::Public ? modes::Mode::Personal : modes::Mode::Public;
+}
+
+// One folder for both modes would carry the personal records into the public table.
+bool sameFolder(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    std::error_code failed;
+    const std::filesystem::path x = std::filesystem::weakly_canonical(pathOf(a), failed);
+    if (failed) return a == b;
+    const std::filesystem::path y = std::filesystem::weakly_canonical(pathOf(b), failed);
+    return failed ? a == b : x == y;
+}
+
 std::string syncReportWithConflicts(const exchange::SyncSummary& summary, const std::filesystem::path& conflicts) {
     std::string report = exchange::syncReport(summary);
     if (summary.conflicts > 0)
@@ -75,6 +90,11 @@ QString form1::chooseSyncFolder() {
     const modes::Mode mode = currentMode();
     const QString folder = shell.folderName(this, QStringLiteral("Sync Folder"), storedSyncFolder(mode));
     if (folder.isEmpty()) return folder;
+    if (sameFolder(folder, storedSyncFolder(otherMode(mode)))) {
+        shell.messageBox(QStringLiteral("This Folder Syncs The Records Of The Other Mode ! Choose Another One."),
+                         kSyncWords.title, toolkit::Icon::Critical);
+        return QString();
+    }
     if (const std::optional<std::string> why = storeSyncFolder(mode, folder))
         shell.messageBox(QStringLiteral("The Sync Folder Could Not Be Kept For The Next Time: ") +
                              QString::fromStdString(*why),

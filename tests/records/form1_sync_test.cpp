@@ -118,6 +118,27 @@ TEST(SyncFolder, IsChosenWithAFolderDialogAndKeptPerMode) {
     EXPECT_TRUE(s.shell.progressTitles.empty()) << "choosing a folder syncs nothing";
 }
 
+// The personal records must never flow into the public table through a shared folder.
+TEST(SyncFolder, RefusesTheOtherModesFolder) {
+    SyncWindow s;
+    s.pickFolder(s.vdir("public"));
+    s.toMode(true);
+    for (const fs::path& same : {s.vdir("public"), s.vdir("personal") / ".." / "public"}) {
+        SCOPED_TRACE(same.string());
+        s.shell.boxes.clear();
+        s.pickFolder(same);
+        ASSERT_EQ(s.shell.boxes.size(), 1u);
+        EXPECT_EQ(s.lastBox().text, "This Folder Syncs The Records Of The Other Mode ! Choose Another One.");
+        EXPECT_EQ(s.lastBox().icon, toolkit::Icon::Critical);
+        EXPECT_EQ(s.kept("personal"), std::nullopt);
+    }
+    s.shell.boxes.clear();
+    s.syncWith(s.vdir("public"));  // Sync's own question refuses it too, and syncs nothing
+    EXPECT_EQ(s.shell.boxes.size(), 1u);
+    EXPECT_TRUE(s.shell.progressTitles.empty());
+    EXPECT_EQ(s.kept("personal"), std::nullopt);
+}
+
 // A later window of the same user finds the choice.
 TEST(SyncFolder, AChoiceOutlivesTheWindow) {
     SyncWindow s;
