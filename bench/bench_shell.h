@@ -19,6 +19,9 @@ public:
     QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
     QString saveFileName(QWidget*, const QString&, const QString&, QString*) override { return {}; }
     QString folderName(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QString> askText(QWidget*, const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
     std::unique_ptr<toolkit::Progress> progress(QWidget* parent, const QString& title, const QString& label) override;
     void showModal(QWidget&) override {}
     void endNow(int) override {}

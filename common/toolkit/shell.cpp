@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -182,6 +184,23 @@ QString DesktopShell::folderName(QWidget* parent, const QString& title, const QS
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     return pickedFile(dialog, nullptr);
+}
+
+std::optional<QString> DesktopShell::askText(QWidget* parent, const QString& title, const QString& label,
+                                            const QString& text) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    for (QLineEdit* box : dialog.findChildren<QLineEdit*>()) box->setAccessibleName(label);
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    dialog.show();
+    dialog.activateWindow();  // no window manager may be there to do it
+    const bool answered = dialog.exec() == QDialog::Accepted;
+    if (before && before->isVisible()) before->activateWindow();
+    if (!answered) return std::nullopt;
+    return dialog.textValue();
 }
 
 std::unique_ptr<Progress> DesktopShell::progress(QWidget* parent, const QString& title, const QString& label) {

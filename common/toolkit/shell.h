@@ -1,5 +1,5 @@
 #pragma once
-// The services every window asks of the desktop: message boxes, file and folder dialogs, progress
+// The services every window asks of the desktop: message boxes, file and folder dialogs, a line of text, progress
 // dialogs, modal windows, the end of the program, the beep, the clock, the previous-instance test, the start command and the
 // select-whole-text keystrokes. Each is one call here; tests install a fake.
 
@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -32,6 +33,9 @@ public:
                                  QString* chosenFilter) = 0;
     // The folder picked, starting in `start` when it is one; empty when cancelled.
     virtual QString folderName(QWidget* parent, const QString& title, const QString& start) = 0;
+    // A line typed in answer to `label`, starting from `text`; nothing when cancelled.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                           const QString& text) = 0;
     // The progress of work the user may cancel; it goes away with the returned object.
     virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label) = 0;
     // Application-modal; the real one returns when the window has closed.
@@ -71,6 +75,8 @@ public:
     QString saveFileName(QWidget* parent, const QString& title, const QString& filters,
                          QString* chosenFilter) override;
     QString folderName(QWidget* parent, const QString& title, const QString& start) override;
+    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& text) override;
     std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, const QString& label) override;
     void showModal(QWidget& window) override;
     void endNow(int exitCode) override;

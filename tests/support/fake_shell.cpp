@@ -7,15 +7,16 @@ namespace {
 
 class FakeProgress : public toolkit::Progress {
 public:
-    explicit FakeProgress(FakeShell& shell) : shell_(shell) {}
+    FakeProgress(FakeShell& shell, bool cancelFirst) : shell_(shell), cancelFirst_(cancelFirst) {}
     bool step(double fraction) override {
         shell_.progressSteps.push_back(fraction);
-        if (shell_.progressSteps.size() == shell_.cancelAtStep) cancelled_ = true;
+        if (shell_.progressSteps.size() == shell_.cancelAtStep || cancelFirst_) cancelled_ = true;
         return !cancelled_;
     }
 
 private:
     FakeShell& shell_;
+    bool cancelFirst_;
     bool cancelled_ = false;
 };
 
@@ -38,7 +39,7 @@ toolkit::Answer FakeShell::messageBox(const QString& text, const QString& title,
 }
 
 QString FakeShell::openFileName(QWidget*, const QString& title, const QString& filters) {
-    fileDialogs.push_back({title, filters, false});
+    fileDialogs.push_back({title, filters, false, false, {}});
     if (fileAnswers.empty()) return QString();
     const FileAnswer answer = fileAnswers.front();
     fileAnswers.pop_front();
@@ -46,7 +47,7 @@ QString FakeShell::openFileName(QWidget*, const QString& title, const QString& f
 }
 
 QString FakeShell::saveFileName(QWidget*, const QString& title, const QString& filters, QString* chosenFilter) {
-    fileDialogs.push_back({title, filters, true});
+    fileDialogs.push_back({title, filters, true, false, {}});
     if (fileAnswers.empty()) return QString();
     const FileAnswer answer = fileAnswers.front();
     fileAnswers.pop_front();
@@ -62,9 +63,18 @@ QString FakeShell::folderName(QWidget*, const QString& title, const QString& sta
     return answer.file;
 }
 
-std::unique_ptr<toolkit::Progress> FakeShell::progress(QWidget*, const QString& title, const QString&) {
+std::optional<QString> FakeShell::askText(QWidget*, const QString& title, const QString& label, const QString& text) {
+    textDialogs.push_back({title, label, text});
+    if (textAnswers.empty()) return std::nullopt;
+    const std::optional<QString> answer = textAnswers.front();
+    textAnswers.pop_front();
+    return answer;
+}
+
+std::unique_ptr<toolkit::Progress> FakeShell::progress(QWidget*, const QString& title, const QString& label) {
     progressTitles.push_back(title);
-    return std::make_unique<FakeProgress>(*this);
+    progressLabels.push_back(label);
+    return std::make_unique<FakeProgress>(*this, !cancelWhenLabelHas.isEmpty() && label.contains(cancelWhenLabelHas));
 }
 
 void FakeShell::showModal(QWidget& window) {

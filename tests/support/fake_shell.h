@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace testing_support {
@@ -34,6 +35,12 @@ struct FileDialogRecord {
     QString start;  // a folder dialog's starting folder
 };
 
+struct TextDialogRecord {
+    QString title;
+    QString label;
+    QString text;  // what the box started with
+};
+
 // A file dialog's planned answer: the file (empty: cancelled) and the filter it was picked under.
 struct FileAnswer {
     QString file;
@@ -51,6 +58,8 @@ public:
     QString saveFileName(QWidget* parent, const QString& title, const QString& filters,
                          QString* chosenFilter) override;
     QString folderName(QWidget* parent, const QString& title, const QString& start) override;
+    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& text) override;
     std::unique_ptr<toolkit::Progress> progress(QWidget* parent, const QString& title, const QString& label) override;
     void showModal(QWidget& window) override;
     void endNow(int exitCode) override;
@@ -74,9 +83,15 @@ public:
     // Used in order, by file and folder dialogs alike; with none left a dialog is cancelled.
     std::deque<FileAnswer> fileAnswers;
     std::vector<FileDialogRecord> fileDialogs;
-    // Progress: the titles of the dialogs made, every fraction stepped through, and the step
+    // Used in order; with none left a text box is cancelled.
+    std::deque<std::optional<QString>> textAnswers;
+    std::vector<TextDialogRecord> textDialogs;
+    // Progress: the titles and labels of the dialogs made, every fraction stepped through, and the step
     // (counted from 1 over the shell's life) at which the user presses Cancel; 0 never.
     std::vector<QString> progressTitles;
+    std::vector<QString> progressLabels;
+    // A dialog whose label holds this text is cancelled at its first step, whatever came before.
+    QString cancelWhenLabelHas;
     std::vector<double> progressSteps;
     std::size_t cancelAtStep = 0;
 
