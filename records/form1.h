@@ -275,11 +275,19 @@ private:
     // Runs `work` on the mode's table with a progress dialog and says how it went; true
     // when it finished (not cancelled, no failure).
     bool runExchange(const ExchangeWords& words, const QString& file, const ExchangeWork& work);
+    // The same without the summary box: the report, or nothing once a failure or a cancel
+    // has been said.
+    std::optional<std::string> runWithProgress(const ExchangeWords& words, const QString& file,
+                                               const ExchangeWork& work);
     // Sync: the mode's table and the folder chosen for it (asked for first when there is
-    // none yet) brought level in one pass; Sync Folder: the folder chosen, kept per mode.
+    // none yet) brought level in one pass, or in two with the mode's command between them;
+    // Sync Folder: the folder and the command chosen, kept per mode.
     void sync_Click();
     void syncFolder_Click();
     QString chooseSyncFolder();
+    // The command run to its end with a progress dialog whose Cancel stops it; false once
+    // its failure or the cancel has been said.
+    bool runSyncCommand(const QString& command);
     // Deleted records and whole copies of the file: Undo Delete, Back Up and Restore.
     void undel_Click();
     void deleted_Click();

@@ -113,6 +113,14 @@ void form1::expo_Click() {
 }
 
 bool form1::runExchange(const ExchangeWords& words, const QString& file, const ExchangeWork& work) {
+    const std::optional<std::string> report = runWithProgress(words, file, work);
+    if (!report) return false;
+    toolkit::shell().messageBox(QString::fromStdString(*report).trimmed(), words.title, toolkit::Icon::Information);
+    return true;
+}
+
+std::optional<std::string> form1::runWithProgress(const ExchangeWords& words, const QString& file,
+                                                  const ExchangeWork& work) {
     toolkit::Shell& shell = toolkit::shell();
     bool finished = false;
     std::optional<std::string> report;  // nothing when cancelled
@@ -132,14 +140,10 @@ bool form1::runExchange(const ExchangeWords& words, const QString& file, const E
     }
     if (!finished) {
         shell.messageBox(words.failed + QStringLiteral("\n\n") + failure, words.title, toolkit::Icon::Critical);
-        return false;
+        return std::nullopt;
     }
-    if (!report) {
-        shell.messageBox(words.cancelled, words.title, toolkit::Icon::Information);
-        return false;
-    }
-    shell.messageBox(QString::fromStdString(*report).trimmed(), words.title, toolkit::Icon::Information);
-    return true;
+    if (!report) shell.messageBox(words.cancelled, words.title, toolkit::Icon::Information);
+    return report;
 }
 
 }  // namespace records

@@ -263,3 +263,115 @@ TEST(Sync, AConflictSaysWhereTheFoldersVersionIsKept) {
         << s.lastBox().text.toStdString();
     EXPECT_EQ(s.names("reminder")[1], "RAVI KAPOOR");
 }
+
+TEST(SyncFolder, AsksForTheCommandAfterTheFolderAndKeepsItPerMode) {
+    SyncWindow s;
+    s.shell.textAnswers = {QStringLiteral("  vdirsyncer sync contacts ")};
+    s.pickFolder(s.vdir("public"));
+    ASSERT_EQ(s.shell.textDialogs.size(), 1u);
+    EXPECT_EQ(s.shell.textDialogs[0].title, "Sync Folder");
+    EXPECT_EQ(s.shell.textDialogs[0].label,
+              "Command That Carries The Folder To The Server, Run Between Two Passes (Empty For None):");
+    EXPECT_EQ(s.shell.textDialogs[0].text, "");
+    EXPECT_EQ(s.kept("reminder command"), "vdirsyncer sync contacts");
+
+    s.shell.textAnswers = {std::nullopt};  // cancelled: the command stays
+    s.pickFolder(s.vdir("public"));
+    EXPECT_EQ(s.shell.textDialogs.back().text, "vdirsyncer sync contacts");
+    EXPECT_EQ(s.kept("reminder command"), "vdirsyncer sync contacts");
+
+    s.toMode(true);
+    s.shell.textAnswers = {QStringLiteral("vdirsyncer sync mine")};
+    s.pickFolder(s.vdir("personal"));
+    EXPECT_EQ(s.shell.textDialogs.back().text, "") << "the personal mode has a command of its own";
+    EXPECT_EQ(s.kept("personal command"), "vdirsyncer sync mine");
+
+    s.toMode(false);
+    s.shell.textAnswers = {QString()};  // emptied: none
+    s.pickFolder(s.vdir("public"));
+    EXPECT_EQ(s.kept("reminder command"), "");
+    EXPECT_EQ(s.kept("personal command"), "vdirsyncer sync mine");
+    EXPECT_TRUE(s.shell.boxes.empty());
+}
+
+namespace {
+
+// A window whose public folder and command are chosen; "%DIR%" in the command is the
+// window's program folder.
+struct CommandWindow : SyncWindow {
+    explicit CommandWindow(QString command) {
+        shell.textAnswers = {command.replace(QStringLiteral("%DIR%"), q(db.folder()))};
+        pickFolder(vdir("public"));
+        shell.boxes.clear();
+    }
+};
+
+}  // namespace
+
+// Its words are its arguments as typed, never a shell's: nothing in them is expanded.
+TEST(SyncCommand, RunsBetweenTwoPassesWithoutAShell) {
+    CommandWindow s(QStringLiteral("mkdir \"%DIR%/made/a b\" \"%DIR%/made/$(id)\" \"%DIR%/made/x;y\""));
+    const fs::path made = s.db.folder() / "made";
+    fs::create_directories(made);
+    s.w().Command3->click();
+    s.window->sync->trigger();
+    EXPECT_TRUE(fs::is_directory(made / "a b"));
+    EXPECT_TRUE(fs::is_directory(made / "$(id)"));
+    EXPECT_TRUE(fs::is_directory(made / "x;y"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(made), fs::directory_iterator()), 3);
+
+    EXPECT_EQ(s.shell.progressTitles, (std::vector<QString>{"Sync !", "Sync !", "Sync !"}));
+    ASSERT_EQ(s.shell.progressLabels.size(), 3u);
+    EXPECT_TRUE(s.shell.progressLabels[1].startsWith("Running mkdir ")) << s.shell.progressLabels[1].toStdString();
+    ASSERT_EQ(s.shell.boxes.size(), 1u);
+    EXPECT_EQ(s.lastBox().icon, toolkit::Icon::Information);
+    EXPECT_EQ(s.w().label32[2]->text(), "ASHA RAO") << "the new Load shows the first row again";
+}
+
+// The first pass has stored its changes: said, the window loaded again, no second pass.
+TEST(SyncCommand, AFailureShowsWhatItSaid) {
+    const struct {
+        const char* command;
+        const char* said;
+    } cases[] = {
+        {"sh -c \"echo the server said no; exit 3\"", "But The Command Failed. It Ended With Code 3:"},
+        {"/nonexistent/sync-engine --now", "But The Command Could Not Be Started:"},
+        {"sh -c \"kill -9 $$\"", "But The Command Failed. It Crashed:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        CommandWindow s(QString::fromLatin1(c.command));
+        s.w().Command3->click();
+        s.window->sync->trigger();
+        ASSERT_EQ(s.shell.boxes.size(), 1u);
+        EXPECT_EQ(s.lastBox().icon, toolkit::Icon::Critical);
+        EXPECT_TRUE(s.lastBox().text.startsWith(QStringLiteral("The Records And The Folder Were Synced, ") + c.said))
+            << s.lastBox().text.toStdString();
+        EXPECT_TRUE(s.lastBox().text.contains(QString::fromLatin1(c.command))) << s.lastBox().text.toStdString();
+        EXPECT_LE(s.shell.progressTitles.size(), 2u);
+        EXPECT_EQ(s.w().label32[2]->text(), "ASHA RAO");
+    }
+    CommandWindow s(QStringLiteral("sh -c \"echo the server said no; exit 3\""));
+    s.window->sync->trigger();
+    EXPECT_TRUE(s.lastBox().text.endsWith("\n\nthe server said no")) << s.lastBox().text.toStdString();
+}
+
+TEST(SyncCommand, ACancelStopsIt) {
+    CommandWindow s(QStringLiteral("sleep 600"));
+    s.shell.cancelWhenLabelHas = QStringLiteral("Running sleep");
+    s.window->sync->trigger();
+    ASSERT_EQ(s.shell.boxes.size(), 1u);
+    EXPECT_EQ(s.lastBox().text, "The Records And The Folder Were Synced, But The Command Was Stopped.");
+    EXPECT_EQ(s.shell.progressTitles.size(), 2u) << "no second pass";
+}
+
+TEST(SyncCommand, TheSecondPassTakesInWhatTheCommandBrought) {
+    SKIP_WITHOUT_ENGINE();
+    CommandWindow s(QStringLiteral("cp \"%DIR%/server/from-the-server.vcf\" \"%DIR%/vdirs/public/\""));
+    fs::create_directories(s.db.folder() / "server");
+    s.write(s.db.folder() / "server", "from-the-server", "SERVER MADE");
+    s.window->sync->trigger();
+    const std::vector<std::string> names = s.names("reminder");
+    EXPECT_NE(std::find(names.begin(), names.end(), "SERVER MADE"), names.end());
+    EXPECT_EQ(s.lastBox().icon, toolkit::Icon::Information);
+}
