@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A real sync engine against a real CardDAV server, for the sync scripts: Radicale on
 # 127.0.0.1 at a free port with a throwaway storage and no authentication, one address book
 # made on it, and vdirsyncer between it and a vdir. Everything started is stopped at exit.
@@ -39,8 +40,8 @@ free_port() {
 # Radicale answering on $port, polled while it lives (for 30 seconds at most); false when
 # it ended first, say because another program took the port meanwhile.
 answering() {
-    local i
-    for i in $(seq 300); do
+    local _
+    for _ in $(seq 300); do
         kill -0 "$radicale_pid" 2>/dev/null || return 1
         curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/" && return 0
         sleep 0.1
@@ -49,9 +50,8 @@ answering() {
 }
 
 server_start() {
-    local try
     mkdir -p "$work/radicale"
-    for try in 1 2 3 4 5; do
+    for _ in 1 2 3 4 5; do
         port=$(free_port)
         cat >"$work/radicale/config" <<CONFIG
 [server]
