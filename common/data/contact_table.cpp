@@ -106,6 +106,8 @@ ContactTable::ContactTable(const Connection& connection, std::string_view table)
     sql_.rowOfUid = "SELECT row FROM " + uids + " WHERE tbl=?1 AND uid=?2";
     sql_.addUid = "INSERT INTO " + uids + " (tbl, row, uid) VALUES (?1, ?2, ?3)";
     sql_.addUidUnlessHeld = sql_.addUid + " ON CONFLICT (tbl, uid) DO NOTHING";
+    sql_.keepCard = "INSERT INTO " + quotedName(kKeptTable) +
+                    " (tbl, uid, card) VALUES (?1, ?2, ?3) ON CONFLICT (tbl, uid) DO UPDATE SET card=excluded.card";
 }
 
 ContactTable::~ContactTable() = default;  // an open transaction is rolled back
@@ -120,6 +122,8 @@ void ContactTable::begin() {
     cacheSize_ = std::make_unique<CacheSize>(*db_, kTransactionCacheKib);
     uidTable_.reset();  // another connection may have made it meanwhile
     uidTrigger_ = false;
+    keptTable_.reset();
+    keptTrigger_ = false;
 }
 
 void ContactTable::commit() {
@@ -134,6 +138,8 @@ void ContactTable::rollback() noexcept {
     transaction_.reset();  // rolls back on the way out, never throws
     uidTable_.reset();
     uidTrigger_ = false;  // undone with the rest
+    keptTable_.reset();
+    keptTrigger_ = false;
 }
 
 void ContactTable::forEachRow(const RowVisitor& visit) const {
@@ -148,6 +154,26 @@ void ContactTable::forEachRow(const RowVisitor& visit) const {
     while (rows.step()) {
         const Value uid = rows.value(uidColumn);
         visit(rows.integer(0), columnsOf(rows, 1, columnCount_), uid.isNull() ? std::string() : uid.text());
+    }
+}
+
+void ContactTable::forEachRowWithCard(const CardRowVisitor& visit) const {
+    if (!hasKeptTable()) {
+        const std::string none;
+        return forEachRow([&](std::int64_t id, const std::vector<Value>& columns, const std::string& uid) {
+            visit(id, columns, uid, none);
+        });
+    }
+    // The kept table is made only after the UID table: both are there.
+    Statement rows(*db_, "SELECT t.rowid," + rowColumns_ + ",u.uid,k.card FROM " + quoted_ + " AS t LEFT JOIN " +
+                             quotedName(kUidTable) + " AS u ON u.tbl=?1 AND u.row=t.rowid LEFT JOIN " +
+                             quotedName(kKeptTable) + " AS k ON k.tbl=?1 AND k.uid=u.uid ORDER BY t.rowid");
+    rows.bindText(1, table_);
+    const int uidColumn = static_cast<int>(columnCount_) + 1;
+    while (rows.step()) {
+        const Value uid = rows.value(uidColumn);
+        visit(rows.integer(0), columnsOf(rows, 1, columnCount_), uid.isNull() ? std::string() : uid.text(),
+              rows.text(uidColumn + 1));
     }
 }
 
@@ -247,6 +273,50 @@ void ContactTable::requireUidTable() {
     uidTrigger_ = true;
 }
 
+bool ContactTable::hasKeptTable() const {
+    if (!keptTable_) {
+        Statement find(*db_, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
+        find.bindText(1, kKeptTable);
+        find.step();
+        keptTable_ = find.integer(0) != 0;
+    }
+    return *keptTable_;
+}
+
+void ContactTable::requireKeptTable() {
+    requireUidTable();  // the trigger reads it
+    db_->execute(keptTableSql());
+    db_->execute(forgetKeptTriggerSql(table_, true));
+    keptTable_ = true;
+    keptTrigger_ = true;
+}
+
+std::optional<std::string> ContactTable::keptCard(std::string_view uid) const {
+    if (!hasKeptTable()) return std::nullopt;
+    Statement find(*db_, "SELECT card FROM " + quotedName(kKeptTable) + " WHERE tbl=?1 AND uid=?2");
+    find.bindText(1, table_);
+    find.bindText(2, uid);
+    if (!find.step()) return std::nullopt;
+    return find.text(0);
+}
+
+void ContactTable::keepCard(std::string_view uid, std::string_view card) {
+    if (card.empty()) {
+        if (!hasKeptTable()) return;
+        Statement drop(*db_, "DELETE FROM " + quotedName(kKeptTable) + " WHERE tbl=?1 AND uid=?2");
+        drop.bindText(1, table_);
+        drop.bindText(2, uid);
+        drop.step();
+        return;
+    }
+    if (!keptTrigger_) requireKeptTable();
+    Statement keep(*db_, sql_.keepCard);
+    keep.bindText(1, table_);
+    keep.bindText(2, uid);
+    keep.bindText(3, card);
+    keep.step();
+}
+
 std::optional<std::string> ContactTable::uidOf(std::int64_t id) const {
     if (!hasUidTable()) return std::nullopt;
     Statement find(*db_, std::string("SELECT uid FROM ") + quotedName(kUidTable) + " WHERE tbl=?1 AND row=?2");
@@ -297,6 +367,13 @@ bool ContactTable::insertUid(const std::string& sql, std::int64_t id, std::strin
     keep.bindText(3, uid);
     keep.step();
     return db_->changes() == 1;
+}
+
+std::string ContactTable::uidOrNew(std::int64_t id) {
+    if (std::optional<std::string> uid = uidOf(id)) return *uid;
+    std::string uid = randomUid();
+    addUid(id, uid);  // the row has none, and a random UID is new
+    return uid;
 }
 
 void ContactTable::giveEveryRowAUid() {

@@ -7,6 +7,10 @@
 // a changed record number keeps its UID; a deleted row drops its UID (a trigger for each
 // table, made at its first UID), so that a later row with a reused id never inherits one.
 // Every row is read and written as the thirteen columns, by position.
+//
+// What a contact's card brought that no column shows is kept by its UID in another table of
+// the layer's own, as the exchange gives it (the layer never reads it); a trigger for each
+// table drops it with its row, and a deleted record keeps it.
 
 #include "common/data/value.h"
 
@@ -81,16 +85,29 @@ public:
     bool addUidUnlessHeld(std::int64_t id, std::string_view uid);
     // Every row without a UID gets a new one.
     void giveEveryRowAUid();
+    // The row's UID; a new one when it has none.
+    std::string uidOrNew(std::int64_t id);
+
+    // The card kept for the contact of `uid`: nothing when none is.
+    std::optional<std::string> keptCard(std::string_view uid) const;
+    // Kept from now on; an empty `card` drops what was kept.
+    void keepCard(std::string_view uid, std::string_view card);
+    // As forEachRow, with the row's kept card (empty for none).
+    using CardRowVisitor = std::function<void(std::int64_t id, const std::vector<Value>& columns,
+                                              const std::string& uid, const std::string& card)>;
+    void forEachRowWithCard(const CardRowVisitor& visit) const;
 
 private:
     friend class SyncState;  // reads and writes the sync's own table in this transaction
     void requireUidTable();
     bool hasUidTable() const;
+    void requireKeptTable();
+    bool hasKeptTable() const;
     bool insertUid(const std::string& sql, std::int64_t id, std::string_view uid);
 
     // The texts of the statements run once for each contact, made once.
     struct Statements {
-        std::string insert, rowOfRecNo, rowOfUid, addUid, addUidUnlessHeld;
+        std::string insert, rowOfRecNo, rowOfUid, addUid, addUidUnlessHeld, keepCard;
     };
 
     std::shared_ptr<Database> db_;
@@ -104,6 +121,8 @@ private:
     std::unique_ptr<CacheSize> cacheSize_;  // for as long as the transaction
     mutable std::optional<bool> uidTable_;
     bool uidTrigger_ = false;  // the UID table and this table's trigger made, in this transaction
+    mutable std::optional<bool> keptTable_;
+    bool keptTrigger_ = false;  // the same for kept cards
 };
 
 // One write of a table: begun at once, and undone at the end of the scope unless commit()

@@ -37,6 +37,8 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 inline constexpr const char* kPasswordTable = "quillory_database";
 // And the UIDs that contacts carry to other address books, by table and row id.
 inline constexpr const char* kUidTable = "quillory_uid";
+// And what the cards of contacts brought that no column shows, by table and UID.
+inline constexpr const char* kKeptTable = "quillory_kept";
 
 enum class IfThere { Refuse, Replace };
 

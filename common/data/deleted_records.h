@@ -3,8 +3,9 @@
 //
 // A row the cursor deletes from a contact table goes first, in the same transaction, into
 // the layer's own table of deleted records: the table it came from, its thirteen columns,
-// its UID (read before the delete, whose trigger drops it) and when it went, as UTC text
-// "YYYY-MM-DDTHH:MM:SSZ". A file without that table gets it at its first delete. Each
+// its UID (read before the delete, whose trigger drops it), its kept card (see
+// ContactTable) and when it went, as UTC text "YYYY-MM-DDTHH:MM:SSZ". A file without that
+// table gets it at its first delete, one made before kept cards their column. Each
 // record has an id of its own, never reused; a table's records are only ever read, restored
 // or removed through that table, so personal ones never show through the public table.
 
@@ -66,6 +67,7 @@ private:
     struct Kept {
         std::optional<std::int64_t> recNo;  // when a whole number
         std::string uid;
+        std::string card;  // kept with the row; empty for none
     };
     Kept read(std::int64_t id) const;
     void drop(std::int64_t id);

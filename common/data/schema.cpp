@@ -11,6 +11,7 @@ constexpr const char* kContactColumns =
     "Address TEXT, City TEXT, Country TEXT, Email TEXT, Webpage TEXT, Category TEXT)";
 
 std::string forgetUidTriggerName(std::string_view table) { return std::string(kUidTable) + "_forget_" + std::string(table); }
+std::string forgetKeptTriggerName(std::string_view table) { return std::string(kKeptTable) + "_forget_" + std::string(table); }
 
 // The table name goes into the trigger as an SQL literal, its quotes doubled.
 std::string literal(std::string_view text) {
@@ -20,7 +21,9 @@ std::string literal(std::string_view text) {
 }
 
 bool isOwn(const ForeignObject& o, const std::string& sql) {
-    if (o.type == "trigger") return o.name == forgetUidTriggerName(o.table) && sql == forgetUidTriggerSql(o.table);
+    if (o.type == "trigger")
+        return (o.name == forgetUidTriggerName(o.table) && sql == forgetUidTriggerSql(o.table)) ||
+               (o.name == forgetKeptTriggerName(o.table) && sql == forgetKeptTriggerSql(o.table));
     if (o.type == "table") return sql == contactTableSql(o.name);
     return false;  // no view is
 }
@@ -48,6 +51,18 @@ std::string forgetUidTriggerSql(std::string_view table, bool ifNotExists) {
     return std::string("CREATE TRIGGER ") + (ifNotExists ? "IF NOT EXISTS " : "") + quotedName(forgetUidTriggerName(table)) +
            " AFTER DELETE ON " + quotedName(table) + " BEGIN DELETE FROM " + quotedName(kUidTable) +
            " WHERE tbl=" + literal(table) + " AND row=old.rowid; END";
+}
+
+std::string keptTableSql() {
+    return "CREATE TABLE IF NOT EXISTS " + quotedName(kKeptTable) +
+           " (tbl TEXT NOT NULL, uid TEXT NOT NULL, card TEXT NOT NULL, PRIMARY KEY (tbl, uid)) WITHOUT ROWID";
+}
+
+std::string forgetKeptTriggerSql(std::string_view table, bool ifNotExists) {
+    return std::string("CREATE TRIGGER ") + (ifNotExists ? "IF NOT EXISTS " : "") + quotedName(forgetKeptTriggerName(table)) +
+           " BEFORE DELETE ON " + quotedName(table) + " BEGIN DELETE FROM " + quotedName(kKeptTable) + " WHERE tbl=" +
+           literal(table) + " AND uid=(SELECT uid FROM " + quotedName(kUidTable) + " WHERE tbl=" + literal(table) +
+           " AND row=old.rowid); END";
 }
 
 std::vector<ForeignObject> foreignObjects(Database& db) {

@@ -27,6 +27,10 @@ std::string contactTableSql(std::string_view table);
 
 // The UID trigger of `table`, as SQLite keeps its text; made with "IF NOT EXISTS" when asked.
 std::string forgetUidTriggerSql(std::string_view table, bool ifNotExists = false);
+// The table of kept cards, and the trigger of `table` that drops a deleted row's kept card
+// (before the delete, while the row's UID is still there to name it).
+std::string keptTableSql();
+std::string forgetKeptTriggerSql(std::string_view table, bool ifNotExists = false);
 
 std::vector<ForeignObject> foreignObjects(Database& db);
 // "the trigger "t" on reminder, the view "v"".
