@@ -35,7 +35,9 @@ struct Contact {
 // A contact as read from another address book's card or row.
 struct Incoming {
     Contact contact;
-    std::vector<std::string> notKept;  // what the columns cannot hold
+    std::vector<std::string> notKept;  // what the columns cannot hold, and that is lost
+    std::vector<std::string> keptNotShown;  // ... and that is kept with the contact's card
+    std::string kept;                       // that card, when it is more than the columns
     std::string skipWhy;               // not empty: the contact cannot come in, and why
 };
 

@@ -31,12 +31,13 @@ public:
         total_ = table_.rowCount();
     }
 
-    // Throws Cancelled when the user says so.
-    void forEach(Summary& summary, const std::function<void(const Contact&)>& visit) {
-        table_.forEachRow([&](std::int64_t, const std::vector<data::Value>& columns, const std::string& uid) {
+    // With the card kept for each (empty for none). Throws Cancelled when the user says so.
+    void forEach(Summary& summary, const std::function<void(const Contact&, const std::string& kept)>& visit) {
+        table_.forEachRowWithCard([&](std::int64_t, const std::vector<data::Value>& columns, const std::string& uid,
+                                      const std::string& kept) {
             Contact contact = fromColumns(columns);
             contact.uid = uid;
-            visit(contact);
+            visit(contact, kept);
             ++summary.read;
             if (summary.read % kProgressEvery == 0 && options_.progress &&
                 !options_.progress(Progress{summary.read, total_ > 0 ? double(summary.read) / double(total_) : 1}))
@@ -56,10 +57,11 @@ void writeContacts(ContactWalk& walk, Summary& summary, std::ostream& out, Forma
     if (format == Format::Csv) {
         csv::Writer rows(out);
         rows.row(ourHeader());
-        walk.forEach(summary, [&](const Contact& c) { rows.row(csvRow(c)); });
+        walk.forEach(summary, [&](const Contact& c, const std::string&) { rows.row(csvRow(c)); });
     } else {
         vcard::Writer cards(out, versionOf(format));
-        walk.forEach(summary, [&](const Contact& c) { writeCard(cards, c, versionOf(format)); });
+        walk.forEach(summary,
+                     [&](const Contact& c, const std::string& kept) { writeCard(cards, c, versionOf(format), kept); });
     }
     out.flush();
     if (!out) throw Error("the contacts could not be written");
@@ -135,10 +137,10 @@ Summary exportVdir(data::ContactTable& table, const std::filesystem::path& folde
     ContactWalk walk(table, options);
     std::unordered_set<std::string> current;
     try {
-        walk.forEach(summary, [&](const Contact& c) {
+        walk.forEach(summary, [&](const Contact& c, const std::string& kept) {
             const std::string name = cardFileName(c.uid);
             current.insert(name);
-            const std::string text = cardText(c, vcard::Version::V4);
+            const std::string text = cardText(c, vcard::Version::V4, kept);
             if (smallFileContent(folder / name, kLargestCard) == text) return;
             ReplacingFile card(folder / name);
             card.stream() << text;

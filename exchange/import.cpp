@@ -4,6 +4,7 @@
 #include "common/data/contact_table.h"
 #include "exchange/csv_contacts.h"
 #include "exchange/files.h"
+#include "exchange/kept_card.h"
 #include "exchange/spool.h"
 #include "exchange/vcard_contacts.h"
 #include "exchange/vcard/vcard.h"
@@ -20,6 +21,12 @@ constexpr std::size_t kSniffBytes = 4096;
 constexpr std::int64_t kLargestNewRecNo = data::ContactTable::kLargestNewRecNo;
 
 using Fraction = std::function<double()>;  // how far the reading is; asked only for a report
+
+Contact asExported(const std::vector<data::Value>& columns, const std::string& uid) {
+    Contact out = fromColumns(columns);
+    out.uid = uid;
+    return out;
+}
 
 class Importer {
 public:
@@ -66,35 +73,48 @@ private:
         Contact& c = in.contact;
         if (c.category.empty()) ++summary_.withoutForm;
         summary_.lose(where, c.name, std::move(in.notKept));
+        summary_.keepAside(where, c.name, std::move(in.keptNotShown));
+        const std::string& kept = in.kept;
         if (!c.recNo && next_ > kLargestNewRecNo) return placeWithoutNumber(where);
         // No row holds a number from next_ on: nothing to look up before adding but the UID.
-        if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c);
+        if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c, kept);
         if (!c.uid.empty()) {
-            if (const std::optional<std::int64_t> row = table_.rowOfUid(c.uid)) return replace(*row, c);
+            if (const std::optional<std::int64_t> row = table_.rowOfUid(c.uid)) return replace(*row, c, kept);
         }
         if (const std::optional<std::int64_t> holder = table_.rowOfRecNo(*c.recNo)) {
-            if (sameAsStored(*holder, c)) return keepUnchanged(*holder, c);
+            if (sameAsStored(*holder, c)) return keepUnchanged(*holder, c, kept);
             c.recNo.reset();
             ++summary_.renumbered;
         }
         add(c);
         if (!c.uid.empty()) table_.addUid(added_, c.uid);  // no row holds it: rowOfUid said so
+        keepAdded(c, kept);
+    }
+
+    // The card kept for a row just added; one with something to keep and no UID gets one
+    // now, as its first export would give it.
+    void keepAdded(const Contact& c, const std::string& kept) {
+        if (kept.empty()) return;
+        table_.keepCard(c.uid.empty() ? table_.uidOrNew(added_) : c.uid, kept);
     }
 
     // Added, and then the UID's unique index tells whether a row held it before: the rare
     // card whose UID is taken is taken back and replaces that row. One index search for
     // each card, where a lookup first would make two.
-    void addUnlessUidHeld(Contact& c) {
-        if (c.uid.empty()) return add(c);
+    void addUnlessUidHeld(Contact& c, const std::string& kept) {
+        if (c.uid.empty()) {
+            add(c);
+            return keepAdded(c, kept);
+        }
         const std::optional<std::int64_t> recNo = c.recNo;
         const std::int64_t next = next_;
         add(c);
-        if (table_.addUidUnlessHeld(added_, c.uid)) return;
+        if (table_.addUidUnlessHeld(added_, c.uid)) return keepAdded(c, kept);
         table_.takeBack(added_);
         --summary_.added;
         c.recNo = recNo;
         next_ = next;
-        replace(*table_.rowOfUid(c.uid), c);
+        replace(*table_.rowOfUid(c.uid), c, kept);
     }
 
     void add(Contact& c) {
@@ -104,16 +124,22 @@ private:
         ++summary_.added;
     }
 
-    // The row the UID names takes the contact; it keeps its own number when the contact's
-    // is another row's.
-    void replace(std::int64_t id, Contact& c) {
+    // The row the UID names takes the contact and its kept card; it keeps its own number
+    // when the contact's is another row's.
+    void replace(std::int64_t id, Contact& c, const std::string& kept) {
         const std::optional<std::vector<data::Value>> stored = table_.row(id);
         const std::optional<std::int64_t> own = stored ? parseRecordNumber(columnTexts(*stored)[0]) : std::nullopt;
         if (c.recNo && c.recNo != own && table_.rowOfRecNo(*c.recNo)) c.recNo = own;
         if (!c.recNo) c.recNo = own ? *own : next_++;
         const std::vector<data::Value> columns = toColumns(c, options_.currentYear);
+        const bool sameCard = sameKeptCards(asExported(columns, c.uid), table_.keptCard(c.uid).value_or(""), kept);
         if (stored && columnTexts(*stored) == columnTexts(columns)) {
-            ++summary_.unchanged;
+            if (sameCard) {
+                ++summary_.unchanged;
+                return;
+            }
+            table_.keepCard(c.uid, kept);  // only what no column shows changed
+            ++summary_.updated;
             return;
         }
         // What the user had is kept among the deleted records; a row this import added is not.
@@ -122,6 +148,7 @@ private:
         } else {
             table_.replace(id, columns);
         }
+        if (!sameCard) table_.keepCard(c.uid, kept);
         next_ = std::max(next_, *c.recNo + 1);
         ++summary_.updated;
     }
@@ -136,8 +163,9 @@ private:
         return stored && columnTexts(*stored) == columnTexts(toColumns(c, options_.currentYear));
     }
 
-    void keepUnchanged(std::int64_t id, const Contact& c) {
+    void keepUnchanged(std::int64_t id, const Contact& c, const std::string& kept) {
         if (!c.uid.empty() && !table_.uidOf(id)) table_.setUid(id, c.uid);
+        if (!kept.empty()) table_.keepCard(table_.uidOrNew(id), kept);
         ++summary_.unchanged;
     }
 
@@ -157,7 +185,7 @@ double fractionOf(std::istream& in, std::uintmax_t size) {
 }
 
 void readCards(Importer& importer, std::istream& in, const std::string& file, const Fraction& fraction) {
-    vcard::Reader reader(in);
+    vcard::Reader reader(in, vcard::ReadOptions{.keepBinary = true});  // kept with the contact
     vcard::Card card;
     vcard::Skipped skipped;
     for (;;) {

@@ -20,6 +20,29 @@ void more(std::ostringstream& out, long total, std::size_t shown) {
     if (total > static_cast<long>(shown)) out << "  ... and " << total - static_cast<long>(shown) << " more\n";
 }
 
+// "<title> (no column holds them), on N contacts:" with the totals, then the contacts.
+void values(std::ostringstream& out, const char* title, long contacts, const std::map<std::string, long>& totals,
+            const std::vector<NotKept>& listed, std::size_t most) {
+    if (contacts <= 0) return;
+    out << title << " (no column holds them), on " << contacts << " contacts:";
+    for (const auto& [what, count] : totals) out << " " << what << " " << count << ";";
+    out << "\n";
+    std::size_t shown = 0;
+    for (; shown < listed.size() && shown < most; ++shown) {
+        const NotKept& n = listed[shown];
+        out << "  " << placeText(n.where) << " (" << n.name << "): " << joined(n.what) << "\n";
+    }
+    more(out, contacts, shown);
+}
+
+void count(long& contacts, std::map<std::string, long>& totals, std::vector<NotKept>& listed, Place where,
+           const std::string& name, std::vector<std::string> what) {
+    if (what.empty()) return;
+    ++contacts;
+    for (const std::string& item : what) ++totals[item];
+    if (listed.size() < Summary::kListed) listed.push_back({std::move(where), name, std::move(what)});
+}
+
 }  // namespace
 
 void Summary::skip(Place where, std::string why) {
@@ -28,10 +51,11 @@ void Summary::skip(Place where, std::string why) {
 }
 
 void Summary::lose(Place where, const std::string& name, std::vector<std::string> what) {
-    if (what.empty()) return;
-    ++notKeptCount;
-    for (const std::string& item : what) ++notKeptTotals[item];
-    if (notKept.size() < kListed) notKept.push_back({std::move(where), name, std::move(what)});
+    count(notKeptCount, notKeptTotals, notKept, std::move(where), name, std::move(what));
+}
+
+void Summary::keepAside(Place where, const std::string& name, std::vector<std::string> what) {
+    count(keptCount, keptTotals, kept, std::move(where), name, std::move(what));
 }
 
 std::string importReport(const Summary& s, std::size_t listed) {
@@ -48,17 +72,8 @@ std::string importReport(const Summary& s, std::size_t listed) {
             out << "  " << placeText(s.skipped[shown].where) << ": " << s.skipped[shown].why << "\n";
         more(out, s.skippedCount, shown);
     }
-    if (s.notKeptCount > 0) {
-        out << "Not kept (no column holds them), on " << s.notKeptCount << " contacts:";
-        for (const auto& [what, count] : s.notKeptTotals) out << " " << what << " " << count << ";";
-        out << "\n";
-        std::size_t shown = 0;
-        for (; shown < s.notKept.size() && shown < listed; ++shown) {
-            const NotKept& n = s.notKept[shown];
-            out << "  " << placeText(n.where) << " (" << n.name << "): " << joined(n.what) << "\n";
-        }
-        more(out, s.notKeptCount, shown);
-    }
+    values(out, "Kept, not shown", s.keptCount, s.keptTotals, s.kept, listed);
+    values(out, "Not kept", s.notKeptCount, s.notKeptTotals, s.notKept, listed);
     return out.str();
 }
 

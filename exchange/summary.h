@@ -35,9 +35,12 @@ struct Summary {
     long skippedCount = 0;
     long notKeptCount = 0;   // contacts with at least one value not kept
     std::map<std::string, long> notKeptTotals;  // by what
+    long keptCount = 0;      // contacts with at least one value kept with their cards, not shown
+    std::map<std::string, long> keptTotals;
     // The first kListed of each, in order; the counts above count them all.
     std::vector<SkippedContact> skipped;
     std::vector<NotKept> notKept;
+    std::vector<NotKept> kept;
     // Exports.
     long written = 0;
     long removed = 0;
@@ -46,6 +49,7 @@ struct Summary {
     static constexpr std::size_t kListed = 1000;
     void skip(Place where, std::string why);
     void lose(Place where, const std::string& name, std::vector<std::string> what);
+    void keepAside(Place where, const std::string& name, std::vector<std::string> what);
 };
 
 // The summary in lines of text, each list cut after `listed` entries with a word on the rest.

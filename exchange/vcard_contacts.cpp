@@ -1,6 +1,8 @@
 #include "exchange/vcard_contacts.h"
 
 #include "common/contacts/contact_rules.h"
+#include "exchange/card_mapping.h"
+#include "exchange/kept_card.h"
 
 #include <algorithm>
 #include <sstream>
@@ -48,6 +50,9 @@ std::string address(const std::vector<std::string>& adr, std::vector<std::string
 
 struct CardReading {
     Incoming in;
+    Feeders fed;
+    int at = -1;  // the index of the property taken
+    int nAt = -1, genderAt = -1;
     bool hasPhone = false, hasMobile = false, hasAddress = false, hasEmail = false, hasUrl = false;
     std::vector<std::string> nParts;
     std::string gender, org;
@@ -56,15 +61,19 @@ struct CardReading {
     void take(const Property& p) {
         Contact& c = in.contact;
         const std::string_view n = p.name;  // compared by length first
+        ++at;
         if (n == "FN" && !hasName) {
             c.name = vcard::unescape(p.value);
             hasName = !isBlankName(c.name);
+            if (hasName) fed.name = at;
         } else if (n == "N" && nParts.empty()) {
             nParts = vcard::components(p.value);
+            nAt = fed.n = at;
         } else if (n == "BDAY" && !hasBirthday) {
             takeBirthday(p);
         } else if ((n == "GENDER" || n == "X-GENDER") && gender.empty()) {
             gender = component(vcard::components(p.value), 0);
+            genderAt = at;
         } else if (n == "TEL") {
             takeTelephone(p);
         } else if (n == "ADR" && !hasAddress) {
@@ -73,12 +82,15 @@ struct CardReading {
             c.city = component(adr, 3);
             c.country = component(adr, 6);
             hasAddress = true;
+            fed.address = at;
         } else if (n == "EMAIL" && !hasEmail) {
             c.email = vcard::unescape(p.value);
             hasEmail = true;
+            fed.email = at;
         } else if (n == "URL" && !hasUrl) {
             c.webpage = webpageOfUrl(vcard::unescape(p.value));
             hasUrl = true;
+            fed.webpage = at;
         } else if (n == "UID") {
             c.uid = printableUid(vcard::unescape(p.value));
         } else if (n == kRecNoProperty) {
@@ -102,28 +114,35 @@ struct CardReading {
         }
         in.contact.birthday = date;
         hasBirthday = true;
+        fed.birthday = at;
     }
 
     void takeTelephone(const Property& p) {
         if (isCell(p) && !hasMobile) {
             in.contact.mobile = telephone(p);
             hasMobile = true;
+            fed.mobile = at;
         } else if (!isCell(p) && !hasPhone) {
             in.contact.phone = telephone(p);
             hasPhone = true;
+            fed.phone = at;
         } else {
             in.notKept.emplace_back("TEL");
         }
     }
 
-    void finish(const vcard::Card& card) {
+    void finish() {
         Contact& c = in.contact;
         const std::string prefix = component(nParts, 3);
         if (std::optional<std::string> form = categoryOf(prefix)) {
             c.category = *form;
+            fed.category = nAt;
         } else {
             if (!prefix.empty()) in.notKept.emplace_back("N prefix");
-            if (std::optional<std::string> form = categoryOfGender(gender)) c.category = *form;
+            if (std::optional<std::string> form = categoryOfGender(gender)) {
+                c.category = *form;
+                fed.category = genderAt;
+            }
         }
         if (!component(nParts, 4).empty()) in.notKept.emplace_back("N suffix");
         if (!hasName) {
@@ -131,7 +150,6 @@ struct CardReading {
             if (isBlankName(c.name)) c.name = org;
         }
         if (isBlankName(c.name)) in.skipWhy = "no name (no FN, N or ORG)";
-        for (const std::string& dropped : card.dropped) in.notKept.push_back(dropped);
     }
 };
 
@@ -141,13 +159,6 @@ std::vector<std::string> nameParts(const Contact& c) {
     const std::string family = space == std::string::npos ? c.name : c.name.substr(space + 1);
     const std::string given = space == std::string::npos ? std::string() : c.name.substr(0, space);
     return {family, given, "", c.category, ""};
-}
-
-std::string birthdayValue(const data::Date& d, vcard::Version version) {
-    const std::string iso = d.iso();
-    if (version == vcard::Version::V3) return iso;
-    if (!hasYear(d)) return "--" + iso.substr(5, 2) + iso.substr(8, 2);
-    return iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
 }
 
 // An address is not escaped like text (its commas and semicolons stay as they are); only a
@@ -166,45 +177,100 @@ std::string addressValue(const std::string& url) {
     return out;
 }
 
+Property property(const char* name, std::vector<vcard::Parameter> parameters, std::string value) {
+    Property p;
+    p.name = name;
+    p.parameters = std::move(parameters);
+    p.value = std::move(value);
+    return p;
+}
+
 }  // namespace
 
-Incoming contactOfCard(const vcard::Card& card) {
+std::string birthdayValue(const data::Date& d, vcard::Version version) {
+    const std::string iso = d.iso();
+    if (version == vcard::Version::V3) return iso;
+    if (!hasYear(d)) return "--" + iso.substr(5, 2) + iso.substr(8, 2);
+    return iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
+}
+
+std::vector<vcard::Parameter> birthdayParameters(const data::Date& d, vcard::Version version) {
+    if (hasYear(d) || version != vcard::Version::V3) return {};
+    return {{"X-APPLE-OMIT-YEAR", {std::to_string(kNoYear)}}};
+}
+
+std::string webpageValue(const std::string& webpage) { return addressValue(contacts::addressOfWebpage(webpage)); }
+
+std::string genderName(vcard::Version version) { return version == vcard::Version::V4 ? "GENDER" : "X-GENDER"; }
+
+std::string genderValue(const std::string& sex) {
+    if (sex == contacts::kMale) return "M";
+    if (sex == contacts::kFemale) return "F";
+    return {};
+}
+
+vcard::Version versionOf(const vcard::Card& card) {
+    return card.version == "4.0" ? vcard::Version::V4 : vcard::Version::V3;
+}
+
+void write(vcard::Writer& out, const Property& p) {
+    if (p.group.empty()) return out.property(p.name, p.parameters, p.value);
+    out.property(p.group + "." + p.name, p.parameters, p.value);
+}
+
+MappedCard mapCard(const vcard::Card& card) {
     CardReading reading;
     for (const Property& p : card.properties) reading.take(p);
-    reading.finish(card);
-    return std::move(reading.in);
+    reading.finish();
+    return {std::move(reading.in), reading.fed};
+}
+
+Incoming contactOfCard(const vcard::Card& card) {
+    MappedCard mapped = mapCard(card);
+    if (mapped.in.skipWhy.empty()) keepWhole(mapped.in, card);
+    for (const std::string& dropped : card.dropped) mapped.in.notKept.push_back(dropped);
+    return std::move(mapped.in);
+}
+
+std::vector<Property> propertiesOf(const Contact& c, vcard::Version version) {
+    using vcard::escape;
+    std::vector<Property> out;
+    out.reserve(12);
+    out.push_back(property("PRODID", {}, kOurProductId));
+    if (!c.uid.empty()) out.push_back(property("UID", {}, escape(c.uid)));
+    out.push_back(property("FN", {}, escape(c.name)));
+    out.push_back(property("N", {}, vcard::joinComponents(nameParts(c))));
+    if (const std::string gender = genderValue(c.sex); !gender.empty())
+        out.push_back(property(genderName(version).c_str(), {}, gender));
+    if (c.birthday)
+        out.push_back(property("BDAY", birthdayParameters(*c.birthday, version), birthdayValue(*c.birthday, version)));
+    if (!c.phone.empty()) out.push_back(property("TEL", {{"TYPE", {"voice"}}}, escape(c.phone)));
+    if (!c.mobile.empty()) out.push_back(property("TEL", {{"TYPE", {"cell"}}}, escape(c.mobile)));
+    if (!c.address.empty() || !c.city.empty() || !c.country.empty())
+        out.push_back(property("ADR", {}, vcard::joinComponents({"", "", c.address, c.city, "", "", c.country})));
+    if (!c.email.empty()) out.push_back(property("EMAIL", {}, escape(c.email)));
+    if (!c.webpage.empty()) out.push_back(property("URL", {}, webpageValue(c.webpage)));
+    if (c.recNo) out.push_back(property(kRecNoProperty, {}, std::to_string(*c.recNo)));
+    return out;
 }
 
 void writeCard(vcard::Writer& out, const Contact& c, vcard::Version version) {
-    using vcard::escape;
     out.begin();
-    out.property("PRODID", {}, "-//Quillory//Quillory//EN");
-    if (!c.uid.empty()) out.property("UID", {}, escape(c.uid));
-    out.property("FN", {}, escape(c.name));
-    out.property("N", {}, vcard::joinComponents(nameParts(c)));
-    if (c.sex == contacts::kMale) out.property(version == vcard::Version::V4 ? "GENDER" : "X-GENDER", {}, "M");
-    if (c.sex == contacts::kFemale) out.property(version == vcard::Version::V4 ? "GENDER" : "X-GENDER", {}, "F");
-    if (c.birthday) {
-        std::vector<vcard::Parameter> params;
-        if (!hasYear(*c.birthday) && version == vcard::Version::V3)
-            params.push_back({"X-APPLE-OMIT-YEAR", {std::to_string(kNoYear)}});
-        out.property("BDAY", params, birthdayValue(*c.birthday, version));
-    }
-    if (!c.phone.empty()) out.property("TEL", {{"TYPE", {"voice"}}}, escape(c.phone));
-    if (!c.mobile.empty()) out.property("TEL", {{"TYPE", {"cell"}}}, escape(c.mobile));
-    if (!c.address.empty() || !c.city.empty() || !c.country.empty())
-        out.property("ADR", {}, vcard::joinComponents({"", "", c.address, c.city, "", "", c.country}));
-    if (!c.email.empty()) out.property("EMAIL", {}, escape(c.email));
-    if (!c.webpage.empty()) out.property("URL", {}, addressValue(contacts::addressOfWebpage(c.webpage)));
-    if (c.recNo) out.property(kRecNoProperty, {}, std::to_string(*c.recNo));
+    for (const Property& p : propertiesOf(c, version)) write(out, p);
     out.end();
 }
 
-std::string cardText(const Contact& contact, vcard::Version version) {
+void writeCard(vcard::Writer& out, const Contact& contact, vcard::Version version, std::string_view kept) {
+    if (kept.empty() || !writeKeptCard(out, contact, version, kept)) writeCard(out, contact, version);
+}
+
+std::string cardText(const Contact& contact, vcard::Version version, std::string_view kept) {
     std::ostringstream text;
     vcard::Writer out(text, version);
-    writeCard(out, contact, version);
+    writeCard(out, contact, version, kept);
     return text.str();
 }
+
+std::string cardText(const Contact& contact, vcard::Version version) { return cardText(contact, version, {}); }
 
 }  // namespace exchange

@@ -5,8 +5,8 @@
 // Reading accepts folded lines, CRLF or LF, a byte-order mark, groups ("item1.TEL"),
 // parameters in any letter case, 2.1's bare types ("TEL;HOME;CELL"), quoted-printable
 // with soft line breaks and CHARSET, blank lines and no VERSION line. Only one card is
-// ever held: binary values (PHOTO, LOGO, SOUND, KEY) and values over kMaxValueBytes are
-// passed over as they stream by and only named in Card::dropped.
+// ever held: values over kMaxValueBytes, and binary values (PHOTO, LOGO, SOUND, KEY) unless
+// asked for, are passed over as they stream by and only named in Card::dropped.
 
 #include <cstddef>
 #include <istream>
@@ -50,9 +50,13 @@ struct Skipped {
     std::string why;  // in words: "no END:VCARD before the next BEGIN:VCARD", ...
 };
 
+struct ReadOptions {
+    bool keepBinary = false;  // binary values kept as the others are, base64 as text
+};
+
 class Reader {
 public:
-    explicit Reader(std::istream& in);
+    explicit Reader(std::istream& in, ReadOptions options = {});
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;

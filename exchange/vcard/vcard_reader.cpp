@@ -63,9 +63,10 @@ enum class Step { GoOn, Card, Skipped };
 }  // namespace
 
 struct Reader::Impl {
-    explicit Impl(std::istream& in) : src(in) {}
+    Impl(std::istream& in, ReadOptions o) : src(in), options(o) {}
 
     Source src;
+    ReadOptions options;
     Iconv iconv;
     bool sawCard = false;
     bool pendingBegin = false;  // a BEGIN:VCARD was met inside the card before
@@ -253,7 +254,7 @@ struct Reader::Impl {
             return Step::GoOn;
         }
         const bool base64 = equalsIgnoringCase(encoding, "BASE64") || equalsIgnoringCase(encoding, "B");
-        const bool binary = isBinaryName(p.name);
+        const bool binary = !options.keepBinary && isBinaryName(p.name);
         bool overflow = false;
         value(h, !binary, qp, kMaxValueBytes, overflow, p.value);
         if (binary || overflow) {
@@ -305,7 +306,7 @@ struct Reader::Impl {
     }
 };
 
-Reader::Reader(std::istream& in) : impl_(std::make_unique<Impl>(in)) {}
+Reader::Reader(std::istream& in, ReadOptions options) : impl_(std::make_unique<Impl>(in, options)) {}
 Reader::~Reader() = default;
 
 Reader::Result Reader::next(Card& card, Skipped& skipped) { return impl_->next(card, skipped); }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+
 namespace exchange_tests {
 namespace {
 
@@ -13,8 +16,14 @@ struct PeerFile {
     std::string text;
     Rows stored;  // RecNo .. Category
     long skipped = 0;
-    std::vector<std::string> notKept;  // totals that must be there
+    std::vector<std::string> notKept;  // totals that must be there: kept with a card, lost from a CSV row
 };
+
+bool isCardFile(const PeerFile& file) {
+    std::string lower = file.text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("begin:vcard") != std::string::npos;
+}
 
 // RecNo, Name, DOB, Age, Sex, Phone, Mobile, Address, City, Country, Email, Webpage, Category
 const PeerFile kPeerFiles[] = {
@@ -113,7 +122,9 @@ TEST_P(PeerFiles, StoreWhatTheColumnsHoldAndSayWhatNot) {
     const std::string report = exchange::importReport(summary);
     EXPECT_EQ(f.target.rows(), file.stored) << report;
     EXPECT_EQ(summary.skippedCount, file.skipped) << report;
-    for (const std::string& what : file.notKept) EXPECT_EQ(summary.notKeptTotals.count(what), 1u) << what << "\n" << report;
+    const std::map<std::string, long>& totals = isCardFile(file) ? summary.keptTotals : summary.notKeptTotals;
+    for (const std::string& what : file.notKept) EXPECT_EQ(totals.count(what), 1u) << what << "\n" << report;
+    if (isCardFile(file)) EXPECT_EQ(summary.notKeptCount, 0) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PeerFiles, ::testing::ValuesIn(kPeerFiles), [](const auto& info) {

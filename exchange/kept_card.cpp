@@ -1,0 +1,425 @@
+#include "exchange/kept_card.h"
+
+#include "common/text/ascii.h"
+#include "exchange/card_mapping.h"
+#include "exchange/vcard_contacts.h"
+
+#include <charconv>
+
+namespace exchange {
+namespace {
+
+using vcard::Card;
+using vcard::Parameter;
+using vcard::Property;
+using vcard::Version;
+using text::equalsIgnoringCase;
+
+constexpr std::string_view kMagic = "QK1:";  // what a kept card starts with
+constexpr int kAnyYear = 2000;               // the age, the one column a year changes, is never compared
+
+// ---- The kept form: every piece as its length, ':' and its bytes -----------------------
+
+void put(std::string& out, std::string_view piece) {
+    out += std::to_string(piece.size());
+    out += ':';
+    out += piece;
+}
+
+void putCount(std::string& out, std::size_t n) {
+    out += std::to_string(n);
+    out += ':';
+}
+
+class Pieces {
+public:
+    explicit Pieces(std::string_view text) : rest_(text) {}
+    bool count(std::size_t& n) {
+        const std::size_t colon = rest_.find(':');
+        if (colon == std::string_view::npos || colon == 0) return false;
+        const auto [end, ec] = std::from_chars(rest_.data(), rest_.data() + colon, n);
+        if (ec != std::errc() || end != rest_.data() + colon) return false;
+        rest_.remove_prefix(colon + 1);
+        return true;
+    }
+    bool piece(std::string& out) {
+        std::size_t n = 0;
+        if (!count(n) || n > rest_.size()) return false;
+        out.assign(rest_.substr(0, n));
+        rest_.remove_prefix(n);
+        return true;
+    }
+    bool atEnd() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+};
+
+bool readProperty(Pieces& in, Property& p) {
+    std::size_t parameters = 0;
+    if (!in.piece(p.group) || !in.piece(p.name) || !in.count(parameters)) return false;
+    for (std::size_t i = 0; i < parameters; ++i) {
+        Parameter& parameter = p.parameters.emplace_back();
+        std::size_t values = 0;
+        if (!in.piece(parameter.name) || !in.count(values)) return false;
+        for (std::size_t k = 0; k < values; ++k)
+            if (!in.piece(parameter.values.emplace_back())) return false;
+    }
+    return in.piece(p.value);
+}
+
+// ---- What the columns held as read ------------------------------------------------------
+
+// The contact as it is stored, and so as an export reads it back.
+Contact asStored(const Contact& read) {
+    Contact out = fromColumns(toColumns(read, kAnyYear));
+    out.recNo = read.recNo;
+    out.uid = read.uid;
+    return out;
+}
+
+bool sameParameters(const std::vector<Parameter>& a, const std::vector<Parameter>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].values != b[i].values) return false;
+    return true;
+}
+
+bool sameProperties(const std::vector<Property>& a, const std::vector<Property>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].group != b[i].group || a[i].value != b[i].value ||
+            !sameParameters(a[i].parameters, b[i].parameters))
+            return false;
+    return true;
+}
+
+bool isTheContactsOwn(const Property& p) { return p.name == "UID" || p.name == kRecNoProperty; }
+
+// ---- Structured values changed in one component, the others left as written -------------
+
+// The components of a value split at unescaped ';', escapes still in.
+std::vector<std::string> rawComponents(std::string_view value) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\') {
+            ++i;
+        } else if (value[i] == ';') {
+            parts.emplace_back(value.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.emplace_back(value.substr(std::min(start, value.size())));
+    return parts;
+}
+
+std::string joinedRaw(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += ';';
+        out += parts[i];
+    }
+    return out;
+}
+
+void setComponent(std::vector<std::string>& parts, std::size_t i, const std::string& text) {
+    if (parts.size() <= i) parts.resize(i + 1);
+    parts[i] = vcard::escape(text);
+}
+
+bool allEmpty(const std::vector<std::string>& parts) {
+    for (const std::string& part : parts)
+        if (!part.empty()) return false;
+    return true;
+}
+
+// ---- Between versions -------------------------------------------------------------------
+
+bool isBinaryName(std::string_view name) {
+    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string mediaKind(std::string_view name) {
+    if (name == "SOUND") return "audio/";
+    if (name == "KEY") return "application/";
+    return "image/";
+}
+
+void eraseParameter(std::vector<Parameter>& parameters, std::string_view name) {
+    std::erase_if(parameters, [&](const Parameter& p) { return equalsIgnoringCase(p.name, name); });
+}
+
+bool encodedBase64(const Property& p) {
+    const std::string encoding = p.parameter("ENCODING");
+    return equalsIgnoringCase(encoding, "b") || equalsIgnoringCase(encoding, "BASE64");
+}
+
+// "PHOTO;ENCODING=b;TYPE=JPEG:..." as 4.0 says it: "PHOTO:data:image/jpeg;base64,...".
+void toDataAddress(Property& p) {
+    std::string type = p.parameter("TYPE");
+    std::string media = type.find('/') != std::string::npos ? lower(type) : mediaKind(p.name) + lower(type);
+    if (type.empty()) media = "application/octet-stream";
+    eraseParameter(p.parameters, "ENCODING");
+    eraseParameter(p.parameters, "TYPE");
+    p.value = "data:" + media + ";base64," + p.value;
+}
+
+// And back: ENCODING=b, TYPE=JPEG.
+void fromDataAddress(Property& p) {
+    const std::string_view value = p.value;
+    const std::size_t comma = value.find(',');
+    if (!value.starts_with("data:") || comma == std::string_view::npos) return;
+    const std::string_view head = value.substr(5, comma - 5);
+    if (!head.ends_with(";base64")) return;
+    const std::string_view media = head.substr(0, head.size() - 7);
+    const std::size_t slash = media.find('/');
+    std::string data(value.substr(comma + 1));
+    eraseParameter(p.parameters, "MEDIATYPE");
+    eraseParameter(p.parameters, "VALUE");
+    p.parameters.push_back({"ENCODING", {"b"}});
+    if (!media.empty()) p.parameters.push_back({"TYPE", {upper(slash == std::string_view::npos ? media : media.substr(slash + 1))}});
+    p.value = std::move(data);
+}
+
+// PREF=1 of 4.0 and TYPE=pref of 3.0.
+void preferenceFor(Property& p, Version to) {
+    if (to == Version::V3) {
+        if (p.parameter("PREF").empty()) return;
+        eraseParameter(p.parameters, "PREF");
+        p.parameters.push_back({"TYPE", {"pref"}});
+        return;
+    }
+    for (Parameter& parameter : p.parameters) {
+        if (parameter.name != "TYPE") continue;
+        if (std::erase_if(parameter.values, [](const std::string& v) { return equalsIgnoringCase(v, "pref"); }) == 0)
+            continue;
+        p.parameters.push_back({"PREF", {"1"}});
+        break;
+    }
+    std::erase_if(p.parameters, [](const Parameter& parameter) { return parameter.name == "TYPE" && parameter.values.empty(); });
+}
+
+void convert(Property& p, const std::string& from, Version to) {
+    if (from == "2.1" && encodedBase64(p)) {
+        eraseParameter(p.parameters, "ENCODING");
+        p.parameters.push_back({"ENCODING", {"b"}});
+    }
+    if ((from == "4.0") == (to == Version::V4)) return;
+    if (p.name == "GENDER" || p.name == "X-GENDER") p.name = genderName(to);
+    if (isBinaryName(p.name)) {
+        if (to == Version::V4 && encodedBase64(p)) toDataAddress(p);
+        if (to == Version::V3) fromDataAddress(p);
+    }
+    preferenceFor(p, to);
+}
+
+// ---- Written back -----------------------------------------------------------------------
+
+bool sameBirthday(const std::optional<data::Date>& a, const std::optional<data::Date>& b) {
+    return a.has_value() == b.has_value() && (!a || a->iso() == b->iso());
+}
+
+// The telephone number as the property gave it: after "tel:" when it was written so.
+std::string telephoneValue(const Property& was, const std::string& number) {
+    if (was.value.starts_with("tel:")) return "tel:" + number;
+    return vcard::escape(number);
+}
+
+// The card of `now` from the card kept for it, which gave the contact `was`.
+class Rewrite {
+public:
+    Rewrite(const Contact& now, const Contact& was, const Feeders& fed, Version version)
+        : now_(now), fed_(fed), version_(version) {
+        name_ = now.name != was.name;
+        category_ = now.category != was.category;
+        birthday_ = !sameBirthday(now.birthday, was.birthday);
+        phone_ = now.phone != was.phone;
+        mobile_ = now.mobile != was.mobile;
+        address_ = now.address != was.address || now.city != was.city || now.country != was.country;
+        email_ = now.email != was.email;
+        webpage_ = now.webpage != was.webpage;
+    }
+
+    // False: the property goes, its column emptied.
+    bool property(int i, Property& p) const {
+        if (i == fed_.name && name_) return text(p, now_.name);
+        if (i == fed_.category && category_) return category(p);
+        if (i == fed_.n && category_ && fed_.category < 0 && prefixEmpty(p)) return category(p);
+        if (i == fed_.birthday && birthday_) return birthday(p);
+        if (i == fed_.phone && phone_) return telephone(p, now_.phone);
+        if (i == fed_.mobile && mobile_) return telephone(p, now_.mobile);
+        if (i == fed_.address && address_) return address(p);
+        if (i == fed_.email && email_) return text(p, now_.email);
+        if (i == fed_.webpage && webpage_) return webpage(p);
+        return true;
+    }
+
+    // What changed columns that came from no property add.
+    std::vector<Property> added(const std::vector<Property>& kept) const {
+        std::vector<Property> out;
+        const Contact& c = now_;
+        for (const Property& p : propertiesOf(c, version_)) {
+            const std::string_view n = p.name;
+            const bool cell = p.hasType("cell");
+            const bool add = (n == "FN" && name_ && fed_.name < 0) ||
+                             ((n == "GENDER" || n == "X-GENDER") && category_ && fed_.category < 0 &&
+                              !(fed_.n >= 0 && prefixEmpty(kept[static_cast<std::size_t>(fed_.n)]))) ||
+                             (n == "BDAY" && birthday_ && fed_.birthday < 0) ||
+                             (n == "TEL" && !cell && phone_ && fed_.phone < 0) ||
+                             (n == "TEL" && cell && mobile_ && fed_.mobile < 0) ||
+                             (n == "ADR" && address_ && fed_.address < 0) ||
+                             (n == "EMAIL" && email_ && fed_.email < 0) || (n == "URL" && webpage_ && fed_.webpage < 0);
+            if (add) out.push_back(p);
+        }
+        return out;
+    }
+
+private:
+    static bool prefixEmpty(const Property& n) {
+        const std::vector<std::string> parts = rawComponents(n.value);
+        return parts.size() < 4 || parts[3].empty();
+    }
+
+    static bool text(Property& p, const std::string& value) {
+        p.value = vcard::escape(value);
+        return !value.empty();
+    }
+
+    bool category(Property& p) const {
+        std::vector<std::string> parts = rawComponents(p.value);
+        if (p.name == "N") {
+            setComponent(parts, 3, now_.category);
+        } else {
+            const std::string gender = genderValue(now_.sex);
+            if (gender.empty()) return false;
+            setComponent(parts, 0, gender);
+        }
+        p.value = joinedRaw(parts);
+        return true;
+    }
+
+    bool birthday(Property& p) const {
+        if (!now_.birthday) return false;
+        eraseParameter(p.parameters, "X-APPLE-OMIT-YEAR");
+        for (Parameter& parameter : birthdayParameters(*now_.birthday, version_)) p.parameters.push_back(parameter);
+        p.value = birthdayValue(*now_.birthday, version_);
+        return true;
+    }
+
+    static bool telephone(Property& p, const std::string& number) {
+        p.value = telephoneValue(p, number);
+        return !number.empty();
+    }
+
+    bool address(Property& p) const {
+        std::vector<std::string> parts = rawComponents(p.value);
+        setComponent(parts, 2, now_.address);
+        setComponent(parts, 3, now_.city);
+        if (parts.size() < 7) parts.resize(7);
+        setComponent(parts, 6, now_.country);
+        p.value = joinedRaw(parts);
+        return !allEmpty(parts);
+    }
+
+    bool webpage(Property& p) const {
+        p.value = webpageValue(now_.webpage);
+        return !now_.webpage.empty();
+    }
+
+    const Contact& now_;
+    const Feeders& fed_;
+    Version version_;
+    bool name_ = false, category_ = false, birthday_ = false, phone_ = false, mobile_ = false, address_ = false,
+         email_ = false, webpage_ = false;
+};
+
+bool hasProperty(const Card& card, std::string_view name) {
+    for (const Property& p : card.properties)
+        if (p.name == name) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string keptText(const Card& card) {
+    std::string out(kMagic);
+    put(out, card.version);
+    std::size_t count = 0;
+    for (const Property& p : card.properties) count += isTheContactsOwn(p) ? 0 : 1;
+    putCount(out, count);
+    for (const Property& p : card.properties) {
+        if (isTheContactsOwn(p)) continue;
+        put(out, p.group);
+        put(out, p.name);
+        putCount(out, p.parameters.size());
+        for (const Parameter& parameter : p.parameters) {
+            put(out, parameter.name);
+            putCount(out, parameter.values.size());
+            for (const std::string& value : parameter.values) put(out, value);
+        }
+        put(out, p.value);
+    }
+    return out;
+}
+
+std::optional<Card> keptCardOf(std::string_view kept) {
+    if (!kept.starts_with(kMagic)) return std::nullopt;
+    Pieces in(kept.substr(kMagic.size()));
+    Card card;
+    std::size_t count = 0;
+    if (!in.piece(card.version) || !in.count(count) || count > kept.size()) return std::nullopt;
+    card.properties.resize(count);
+    for (Property& p : card.properties)
+        if (!readProperty(in, p)) return std::nullopt;
+    if (!in.atEnd()) return std::nullopt;
+    return card;
+}
+
+void keepWhole(Incoming& in, const Card& card) {
+    if (sameProperties(card.properties, propertiesOf(asStored(in.contact), versionOf(card)))) return;
+    in.kept = keptText(card);
+    in.keptNotShown = std::move(in.notKept);
+    in.notKept.clear();
+}
+
+bool sameKeptCards(const Contact& contact, std::string_view a, std::string_view b) {
+    return a == b || cardText(contact, Version::V4, a) == cardText(contact, Version::V4, b);
+}
+
+bool writeKeptCard(vcard::Writer& out, const Contact& now, Version version, std::string_view kept) {
+    const std::optional<Card> card = keptCardOf(kept);
+    if (!card) return false;
+    const MappedCard mapped = mapCard(*card);
+    const Rewrite rewrite(now, asStored(mapped.in.contact), mapped.fed, version);
+    out.begin();
+    // The UID first, as a card's own PRODID follows it when read back.
+    if (!now.uid.empty()) out.property("UID", {}, vcard::escape(now.uid));
+    if (!hasProperty(*card, "PRODID")) out.property("PRODID", {}, kOurProductId);
+    for (std::size_t i = 0; i < card->properties.size(); ++i) {
+        Property p = card->properties[i];
+        if (!rewrite.property(static_cast<int>(i), p)) continue;
+        convert(p, card->version, version);
+        write(out, p);
+    }
+    for (const Property& p : rewrite.added(card->properties)) write(out, p);
+    if (now.recNo) out.property(kRecNoProperty, {}, std::to_string(*now.recNo));
+    out.end();
+    return true;
+}
+
+}  // namespace exchange
