@@ -189,8 +189,7 @@ void fromDataAddress(Property& p) {
     const std::string_view media = head.substr(0, head.size() - 7);
     const std::size_t slash = media.find('/');
     std::string data(value.substr(comma + 1));
-    eraseParameter(p.parameters, "MEDIATYPE");
-    eraseParameter(p.parameters, "VALUE");
+    eraseParameter(p.parameters, "VALUE");  // MEDIATYPE stays: 3.0 passes it over, and 4.0 gets it back
     p.parameters.push_back({"ENCODING", {"b"}});
     if (!media.empty()) p.parameters.push_back({"TYPE", {upper(slash == std::string_view::npos ? media : media.substr(slash + 1))}});
     p.value = std::move(data);
@@ -348,12 +347,6 @@ private:
          email_ = false, webpage_ = false;
 };
 
-bool hasProperty(const Card& card, std::string_view name) {
-    for (const Property& p : card.properties)
-        if (p.name == name) return true;
-    return false;
-}
-
 }  // namespace
 
 std::string keptText(const Card& card) {
@@ -407,9 +400,7 @@ bool writeKeptCard(vcard::Writer& out, const Contact& now, Version version, std:
     const MappedCard mapped = mapCard(*card);
     const Rewrite rewrite(now, asStored(mapped.in.contact), mapped.fed, version);
     out.begin();
-    // The UID first, as a card's own PRODID follows it when read back.
     if (!now.uid.empty()) out.property("UID", {}, vcard::escape(now.uid));
-    if (!hasProperty(*card, "PRODID")) out.property("PRODID", {}, kOurProductId);
     for (std::size_t i = 0; i < card->properties.size(); ++i) {
         Property p = card->properties[i];
         if (!rewrite.property(static_cast<int>(i), p)) continue;

@@ -178,3 +178,56 @@ TEST_F(DeletedRecords, TheTablesRemovalsAndOverwritesAreKeptButNotARowTakenBack)
 }
 
 }  // namespace
+
+namespace {
+
+// A kept card lives as long as its row: a delete drops it (the trigger), the deleted record
+// keeps it, and a restore with the UID brings it back; the file still opens as Quillory's.
+TEST_F(DeletedRecords, AKeptCardGoesWithItsRowAndComesBackWithIt) {
+    const auto cards = [&] { return RawFile(f.database()).rows("SELECT tbl, uid, card FROM quillory_kept ORDER BY uid"); };
+    {
+        data::ContactTable table(connection, "reminder");
+        data::TableWrite write(table);
+        table.keepCard("uid-of-2", "card of 2");
+        write.commit();
+    }
+    {
+        data::ContactTable personal(connection, "personal");
+        data::TableWrite write(personal);
+        personal.keepCard(personal.uidOrNew(*personal.rowOfRecNo(1)), "card of personal 1");
+        write.commit();
+    }
+    EXPECT_EQ(data::ContactTable(connection, "reminder").keptCard("uid-of-2"), "card of 2");
+    deleteRecord(2);
+    EXPECT_EQ(cards().size(), 1u) << "only the personal one is left";
+    EXPECT_EQ(data::ContactTable(connection, "reminder").keptCard("uid-of-2"), std::nullopt);
+
+    const data::Connection again = f.connect();  // the open check takes the triggers as ours
+    data::DeletedRecords deleted(again, "reminder");
+    const data::Restored back = deleted.restore(deleted.list().front().id);
+    ASSERT_TRUE(back.uidBack);
+    EXPECT_EQ(data::ContactTable(again, "reminder").keptCard("uid-of-2"), "card of 2");
+
+    data::ContactTable table(again, "reminder");
+    data::TableWrite write(table);
+    table.keepCard("uid-of-2", "");
+    write.commit();
+    EXPECT_EQ(table.keptCard("uid-of-2"), std::nullopt) << "an empty card keeps nothing";
+}
+
+// Deleted records made before kept cards have no column for them: the first delete adds it.
+TEST_F(DeletedRecords, ATableOfDeletedRecordsWithoutCardsGetsTheColumn) {
+    f.exec("CREATE TABLE quillory_deleted (id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, deleted TEXT NOT NULL, "
+           "uid TEXT, RecNo,Name,DOB,Age,Sex,Phone,Mobile,Address,City,Country,Email,Webpage,Category);"
+           "INSERT INTO quillory_deleted (tbl, deleted, uid, RecNo, Name) VALUES ('reminder', '2026-01-01T00:00:00Z', "
+           "'old-uid', 8, 'OLD')");
+    data::DeletedRecords before(connection, "reminder");
+    EXPECT_EQ(before.restore(before.list().front().id).recNo, 8) << "restored without the column";
+    deleteRecord(2);
+    EXPECT_EQ(RawFile(f.database()).rows("SELECT count(*) FROM pragma_table_info('quillory_deleted') WHERE name='card'"),
+              Rows{"1"});
+    data::DeletedRecords deleted(connection, "reminder");
+    EXPECT_TRUE(deleted.restore(deleted.list().front().id).uidBack);
+}
+
+}  // namespace

@@ -86,6 +86,22 @@ TEST(ForeignSchema, AFileWithWhatQuilloryDidNotMakeIsNotOpened) {
              for (const char* table : {"reminder", "personal"}) data::ContactTable(connection, table).giveEveryRowAUid();
          },
          false},
+        {"the cards an import keeps",
+         [](const DataFolder& f) {
+             const data::Connection connection = f.connect();
+             for (const char* table : {"reminder", "personal"}) {
+                 data::ContactTable contacts(connection, table);
+                 data::TableWrite write(contacts);
+                 contacts.keepCard(contacts.uidOrNew(contacts.lastRow()), "card");
+                 write.commit();
+             }
+         },
+         false},
+        {"a trigger named as Quillory's kept cards' own",
+         [](const DataFolder& f) {
+             f.exec("CREATE TRIGGER quillory_kept_forget_reminder BEFORE DELETE ON reminder BEGIN DELETE FROM personal; END");
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
