@@ -10,6 +10,8 @@
 
 namespace exchange {
 
+inline constexpr const char* kOurProductId = "-//Quillory//Quillory//EN";  // the first property we write
+
 // The index in the card's properties of the one that gave each column; -1 for none.
 struct Feeders {
     int name = -1;      // FN only: a name from N or ORG has no property of its own

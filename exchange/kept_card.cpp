@@ -1,5 +1,6 @@
 #include "exchange/kept_card.h"
 
+#include "common/contacts/contact_rules.h"
 #include "common/text/ascii.h"
 #include "exchange/card_mapping.h"
 #include "exchange/vcard_contacts.h"
@@ -92,6 +93,20 @@ bool sameProperties(const std::vector<Property>& a, const std::vector<Property>&
             !sameParameters(a[i].parameters, b[i].parameters))
             return false;
     return true;
+}
+
+// Whether the card is what writeCard writes of `read`: told first by our PRODID, as every
+// import reads whole address books of them. Compared as read (only the sex derived as a
+// save derives it): what a save would trim, a card of ours never holds.
+bool isOurs(const Card& card, Contact& read) {
+    if (card.properties.empty() || card.properties.front().name != "PRODID" ||
+        card.properties.front().value != kOurProductId)
+        return false;
+    const std::string sex = std::move(read.sex);
+    read.sex = std::string(contacts::sexOfCategory(read.category).value_or(""));
+    const bool same = sameProperties(card.properties, propertiesOf(read, versionOf(card)));
+    read.sex = sex;
+    return same;
 }
 
 bool isTheContactsOwn(const Property& p) { return p.name == "UID" || p.name == kRecNoProperty; }
@@ -384,7 +399,7 @@ std::optional<Card> keptCardOf(std::string_view kept) {
 }
 
 void keepWhole(Incoming& in, const Card& card) {
-    if (sameProperties(card.properties, propertiesOf(asStored(in.contact), versionOf(card)))) return;
+    if (isOurs(card, in.contact)) return;
     in.kept = keptText(card);
     in.keptNotShown = std::move(in.notKept);
     in.notKept.clear();

@@ -12,8 +12,6 @@ namespace {
 
 using vcard::Property;
 
-constexpr const char* kOurProductId = "-//Quillory//Quillory//EN";
-
 // Properties that say something about the card, not the person: nothing is lost without them.
 bool isAboutTheCard(std::string_view name) {
     return name == "PRODID" || name == "REV" || name == "KIND" || name == "X-ABLABEL" || name == "SOURCE" ||

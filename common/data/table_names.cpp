@@ -18,11 +18,12 @@ std::string quotedName(std::string_view name) {
 std::string storedTableName(Database& db, std::string_view name) {
     Statement find(db,
                    "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"
-                   " AND name<>?2 COLLATE NOCASE AND name<>?3 COLLATE NOCASE"
+                   " AND name<>?2 COLLATE NOCASE AND name<>?3 COLLATE NOCASE AND name<>?4 COLLATE NOCASE"
                    " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     find.bindText(1, name);
     find.bindText(2, kPasswordTable);
     find.bindText(3, kUidTable);
+    find.bindText(4, kKeptTable);  // it holds the personal table's cards too
     if (!find.step()) throw Error(kTableNotFound, "the table of the query does not exist");
     return find.text(0);
 }
