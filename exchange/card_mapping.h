@@ -15,8 +15,7 @@ inline constexpr const char* kOurProductId = "-//Quillory//Quillory//EN";  // th
 // The index in the card's properties of the one that gave each column; -1 for none.
 struct Feeders {
     int name = -1;      // FN only: a name from N or ORG has no property of its own
-    int category = -1;  // N (its prefix) or GENDER
-    int n = -1;         // the N read, whatever it gave
+    int n = -1;         // the N read (its prefix may give the form of address)
     int birthday = -1, phone = -1, mobile = -1, address = -1, email = -1, webpage = -1;
 };
 

@@ -5,6 +5,7 @@
 #include "exchange/card_mapping.h"
 #include "exchange/vcard_contacts.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace exchange {
@@ -254,11 +255,18 @@ std::string telephoneValue(const Property& was, const std::string& number) {
     return vcard::escape(number);
 }
 
-// The card of `now` from the card kept for it, which gave the contact `was`.
+bool isGender(std::string_view name) { return name == "GENDER" || name == "X-GENDER"; }
+
+// The card of `now` from the card kept for it, which gave the contact `was`. A property
+// whose column was emptied goes, unless a later one of its kind would then give the column
+// on the next reading: that one stays, empty, where the kind has an empty value that still
+// counts (TEL, ADR, EMAIL, URL); of the others (FN, BDAY) the later ones go too. The form
+// of address goes into N's prefix, the strongest source, and every GENDER follows the sex.
 class Rewrite {
 public:
-    Rewrite(const Contact& now, const Contact& was, const Feeders& fed, Version version)
-        : now_(now), fed_(fed), version_(version) {
+    Rewrite(const Contact& now, const Contact& was, const Feeders& fed, const std::vector<Property>& kept,
+            Version version)
+        : now_(now), fed_(fed), kept_(kept), version_(version) {
         name_ = now.name != was.name;
         category_ = now.category != was.category;
         birthday_ = !sameBirthday(now.birthday, was.birthday);
@@ -269,30 +277,30 @@ public:
         webpage_ = now.webpage != was.webpage;
     }
 
-    // False: the property goes, its column emptied.
-    bool property(int i, Property& p) const {
-        if (i == fed_.name && name_) return text(p, now_.name);
-        if (i == fed_.category && category_) return category(p);
-        if (i == fed_.n && category_ && fed_.category < 0 && prefixEmpty(p)) return category(p);
-        if (i == fed_.birthday && birthday_) return birthday(p);
-        if (i == fed_.phone && phone_) return telephone(p, now_.phone);
-        if (i == fed_.mobile && mobile_) return telephone(p, now_.mobile);
-        if (i == fed_.address && address_) return address(p);
-        if (i == fed_.email && email_) return text(p, now_.email);
-        if (i == fed_.webpage && webpage_) return webpage(p);
+    // False: the property goes.
+    bool property(std::size_t i, Property& p) const {
+        const int at = static_cast<int>(i);
+        if (category_ && at == fed_.n) return nameWithCategory(p);
+        if (category_ && isGender(p.name)) return gender(p);
+        if (name_ && at == fed_.name) return text(p, now_.name);
+        if (name_ && now_.name.empty() && p.name == "FN" && at > fed_.name) return false;
+        if (birthday_ && at == fed_.birthday) return birthday(p);
+        if (birthday_ && !now_.birthday && p.name == "BDAY" && at > fed_.birthday) return false;
+        if (phone_ && at == fed_.phone) return telephone(i, p, now_.phone, false);
+        if (mobile_ && at == fed_.mobile) return telephone(i, p, now_.mobile, true);
+        if (address_ && at == fed_.address) return address(i, p);
+        if (email_ && at == fed_.email) return text(p, now_.email) || laterOfKind(i, p, false);
+        if (webpage_ && at == fed_.webpage) return webpage(i, p);
         return true;
     }
 
     // What changed columns that came from no property add.
-    std::vector<Property> added(const std::vector<Property>& kept) const {
+    std::vector<Property> added() const {
         std::vector<Property> out;
-        const Contact& c = now_;
-        for (const Property& p : propertiesOf(c, version_)) {
+        for (const Property& p : propertiesOf(now_, version_)) {
             const std::string_view n = p.name;
             const bool cell = p.hasType("cell");
-            const bool add = (n == "FN" && name_ && fed_.name < 0) ||
-                             ((n == "GENDER" || n == "X-GENDER") && category_ && fed_.category < 0 &&
-                              !(fed_.n >= 0 && prefixEmpty(kept[static_cast<std::size_t>(fed_.n)]))) ||
+            const bool add = (n == "FN" && name_ && fed_.name < 0) || (n == "N" && category_ && fed_.n < 0) ||
                              (n == "BDAY" && birthday_ && fed_.birthday < 0) ||
                              (n == "TEL" && !cell && phone_ && fed_.phone < 0) ||
                              (n == "TEL" && cell && mobile_ && fed_.mobile < 0) ||
@@ -304,9 +312,17 @@ public:
     }
 
 private:
-    static bool prefixEmpty(const Property& n) {
-        const std::vector<std::string> parts = rawComponents(n.value);
-        return parts.size() < 4 || parts[3].empty();
+    // Whether a property after the `i`th, of the same name (and, for TEL, the same kind),
+    // would give the column once the `i`th is gone: then the `i`th stays with no value.
+    bool laterOfKind(std::size_t i, Property& p, bool cell) const {
+        for (std::size_t k = i + 1; k < kept_.size(); ++k) {
+            const Property& later = kept_[k];
+            if (later.name != p.name) continue;
+            if (p.name == "TEL" && (later.hasType("cell") || later.hasType("mobile")) != cell) continue;
+            p.value.clear();
+            return true;
+        }
+        return false;
     }
 
     static bool text(Property& p, const std::string& value) {
@@ -314,15 +330,18 @@ private:
         return !value.empty();
     }
 
-    bool category(Property& p) const {
+    bool nameWithCategory(Property& p) const {
         std::vector<std::string> parts = rawComponents(p.value);
-        if (p.name == "N") {
-            setComponent(parts, 3, now_.category);
-        } else {
-            const std::string gender = genderValue(now_.sex);
-            if (gender.empty()) return false;
-            setComponent(parts, 0, gender);
-        }
+        setComponent(parts, 3, now_.category);
+        p.value = joinedRaw(parts);
+        return true;
+    }
+
+    bool gender(Property& p) const {
+        const std::string value = genderValue(now_.sex);
+        if (value.empty()) return false;
+        std::vector<std::string> parts = rawComponents(p.value);
+        setComponent(parts, 0, value);
         p.value = joinedRaw(parts);
         return true;
     }
@@ -335,28 +354,31 @@ private:
         return true;
     }
 
-    static bool telephone(Property& p, const std::string& number) {
+    bool telephone(std::size_t i, Property& p, const std::string& number, bool cell) const {
+        if (number.empty()) return laterOfKind(i, p, cell);
         p.value = telephoneValue(p, number);
-        return !number.empty();
+        return true;
     }
 
-    bool address(Property& p) const {
+    bool address(std::size_t i, Property& p) const {
         std::vector<std::string> parts = rawComponents(p.value);
         setComponent(parts, 2, now_.address);
         setComponent(parts, 3, now_.city);
         if (parts.size() < 7) parts.resize(7);
         setComponent(parts, 6, now_.country);
         p.value = joinedRaw(parts);
-        return !allEmpty(parts);
+        return !allEmpty(parts) || laterOfKind(i, p, false);
     }
 
-    bool webpage(Property& p) const {
+    bool webpage(std::size_t i, Property& p) const {
+        if (now_.webpage.empty()) return laterOfKind(i, p, false);
         p.value = webpageValue(now_.webpage);
-        return !now_.webpage.empty();
+        return true;
     }
 
     const Contact& now_;
     const Feeders& fed_;
+    const std::vector<Property>& kept_;
     Version version_;
     bool name_ = false, category_ = false, birthday_ = false, phone_ = false, mobile_ = false, address_ = false,
          email_ = false, webpage_ = false;
@@ -398,11 +420,27 @@ std::optional<Card> keptCardOf(std::string_view kept) {
     return card;
 }
 
+// What no column holds, kept; of it what cannot be written back is lost after all.
 void keepWhole(Incoming& in, const Card& card) {
     if (isOurs(card, in.contact)) return;
-    in.kept = keptText(card);
     in.keptNotShown = std::move(in.notKept);
     in.notKept.clear();
+    // Kept as it will be written: should the written form read otherwise than the card
+    // did, the export tells its columns changed and writes them from the row.
+    Card written;
+    written.version = card.version;
+    written.properties.reserve(card.properties.size());
+    for (const Property& p : card.properties) {
+        Property w = p;
+        if (vcard::asWritten(w)) {
+            written.properties.push_back(std::move(w));
+        } else if (const auto it = std::find(in.keptNotShown.begin(), in.keptNotShown.end(), p.name);
+                   it != in.keptNotShown.end()) {
+            in.notKept.push_back(*it);
+            in.keptNotShown.erase(it);
+        }
+    }
+    in.kept = keptText(written);
 }
 
 bool sameKeptCards(const Contact& contact, std::string_view a, std::string_view b) {
@@ -413,16 +451,16 @@ bool writeKeptCard(vcard::Writer& out, const Contact& now, Version version, std:
     const std::optional<Card> card = keptCardOf(kept);
     if (!card) return false;
     const MappedCard mapped = mapCard(*card);
-    const Rewrite rewrite(now, asStored(mapped.in.contact), mapped.fed, version);
+    const Rewrite rewrite(now, asStored(mapped.in.contact), mapped.fed, card->properties, version);
     out.begin();
     if (!now.uid.empty()) out.property("UID", {}, vcard::escape(now.uid));
     for (std::size_t i = 0; i < card->properties.size(); ++i) {
         Property p = card->properties[i];
-        if (!rewrite.property(static_cast<int>(i), p)) continue;
+        if (!rewrite.property(i, p)) continue;
         convert(p, card->version, version);
         write(out, p);
     }
-    for (const Property& p : rewrite.added(card->properties)) write(out, p);
+    for (const Property& p : rewrite.added()) write(out, p);
     if (now.recNo) out.property(kRecNoProperty, {}, std::to_string(*now.recNo));
     out.end();
     return true;

@@ -52,7 +52,6 @@ struct CardReading {
     Incoming in;
     Feeders fed;
     int at = -1;  // the index of the property taken
-    int nAt = -1, genderAt = -1;
     bool hasPhone = false, hasMobile = false, hasAddress = false, hasEmail = false, hasUrl = false;
     std::vector<std::string> nParts;
     std::string gender, org;
@@ -68,12 +67,11 @@ struct CardReading {
             if (hasName) fed.name = at;
         } else if (n == "N" && nParts.empty()) {
             nParts = vcard::components(p.value);
-            nAt = fed.n = at;
+            fed.n = at;
         } else if (n == "BDAY" && !hasBirthday) {
             takeBirthday(p);
         } else if ((n == "GENDER" || n == "X-GENDER") && gender.empty()) {
             gender = component(vcard::components(p.value), 0);
-            genderAt = at;
         } else if (n == "TEL") {
             takeTelephone(p);
         } else if (n == "ADR" && !hasAddress) {
@@ -136,13 +134,9 @@ struct CardReading {
         const std::string prefix = component(nParts, 3);
         if (std::optional<std::string> form = categoryOf(prefix)) {
             c.category = *form;
-            fed.category = nAt;
         } else {
             if (!prefix.empty()) in.notKept.emplace_back("N prefix");
-            if (std::optional<std::string> form = categoryOfGender(gender)) {
-                c.category = *form;
-                fed.category = genderAt;
-            }
+            if (std::optional<std::string> form = categoryOfGender(gender)) c.category = *form;
         }
         if (!component(nParts, 4).empty()) in.notKept.emplace_back("N suffix");
         if (!hasName) {

@@ -1,7 +1,8 @@
 // libFuzzer target for the contact mapping (QUILLORY_FUZZ=ON, clang): whatever a vCard or
 // CSV file holds, a contact that comes in and goes out again comes back as the same row.
-// It aborts when a contact's columns, written as a vCard 4.0 or 3.0 card or as a row of our
-// CSV and read back, differ from the columns it was stored as.
+// It aborts when a contact's columns, written as a vCard 4.0 or 3.0 card (plain, and from the
+// card kept for it) or as a row of our CSV and read back, differ from the columns it was
+// stored as.
 
 #include "exchange/csv/csv_file.h"
 #include "exchange/csv_contacts.h"
@@ -40,10 +41,10 @@ exchange::Contact asExported(const exchange::Contact& in) {
     return out;
 }
 
-void throughCards(const exchange::Contact& c) {
+void throughCards(const exchange::Contact& c, const std::string& kept) {
     for (const vcard::Version version : {vcard::Version::V4, vcard::Version::V3}) {
-        std::istringstream text(exchange::cardText(c, version));
-        vcard::Reader reader(text);
+        std::istringstream text(exchange::cardText(c, version, kept));
+        vcard::Reader reader(text, vcard::ReadOptions{.keepBinary = true});
         vcard::Card card;
         vcard::Skipped skipped;
         check(reader.next(card, skipped) == vcard::Reader::Result::Card, "our card was not read back", c);
@@ -74,7 +75,8 @@ void throughCsv(const exchange::Contact& c) {
 void roundTrip(const exchange::Incoming& in) {
     if (!in.skipWhy.empty()) return;
     const exchange::Contact c = asExported(in.contact);
-    throughCards(c);
+    throughCards(c, {});
+    if (!in.kept.empty()) throughCards(c, in.kept);
     throughCsv(c);
 }
 
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
     {
         std::istringstream text(input);
-        vcard::Reader reader(text);
+        vcard::Reader reader(text, vcard::ReadOptions{.keepBinary = true});
         vcard::Card card;
         vcard::Skipped skipped;
         for (int i = 0; i < 64; ++i) {

@@ -108,6 +108,11 @@ private:
     Version version_;
 };
 
+// A property read, made what Writer::property writes of it, as a reader reads that back:
+// its names cleaned, the parameters left out that the writer leaves out, line breaks in
+// the value "\n" and in parameter values a space. False when nothing would be written.
+bool asWritten(Property& p);
+
 std::string escape(std::string_view text);  // "\" "," ";" and new lines escaped
 std::string joinComponents(const std::vector<std::string>& parts);  // each escaped, joined by ";"
 

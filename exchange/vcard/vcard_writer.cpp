@@ -141,6 +141,26 @@ void Writer::line(const std::string& text) {
     out_ << out;
 }
 
+bool asWritten(Property& p) {
+    p.group = cleanName(p.group, true);
+    p.name = cleanName(p.name, false);
+    if (p.name.empty() || equalsIgnoringCase(p.name, "BEGIN") || equalsIgnoringCase(p.name, "END") ||
+        equalsIgnoringCase(p.name, "VERSION"))
+        return false;
+    std::erase_if(p.parameters, [](Parameter& parameter) {
+        parameter.name = cleanName(parameter.name, false);
+        return parameter.name.empty() || isLeftOut(parameter.name, parameter);
+    });
+    for (Parameter& parameter : p.parameters)
+        for (std::string& value : parameter.values) value = standingParameterValue(value);
+    if (p.value.find_first_of("\r\n") != std::string::npos) {
+        std::string value;
+        appendWithoutLineBreaks(value, p.value);
+        p.value = std::move(value);
+    }
+    return true;
+}
+
 std::string escape(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);

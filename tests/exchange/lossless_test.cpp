@@ -141,7 +141,7 @@ TEST(KeptCards, AreSaidKeptNotShown) {
     EXPECT_EQ(report.find("Not kept"), std::string::npos) << report;
 }
 
-// One column changed in the register: its own property is rewritten, the other 91 stay.
+// One column changed in the register: its own property is rewritten, the others stay.
 TEST(KeptCards, AChangedColumnRewritesOnlyItsProperty) {
     const struct {
         const char* name;
@@ -152,10 +152,13 @@ TEST(KeptCards, AChangedColumnRewritesOnlyItsProperty) {
          {"TEL;VALUE=uri;TYPE=voice,home:tel:+1 555 0199"}},
         {"a new city", "City='Shelbyville'", {"ADR;TYPE=home:;;1 Main St;Springfield;;12345;USA"},
          {"ADR;TYPE=home:;;1 Main St;Shelbyville;;12345;USA"}},
-        {"another form of address", "Category='Ms.', Sex='FEMALE'", {"N:Doe;John;Richter,James;Mr.;Sr."},
-         {"N:Doe;John;Richter,James;Ms.;Sr."}},
+        {"another form of address: N's prefix, and GENDER as the sex", "Category='Ms.', Sex='FEMALE'",
+         {"N:Doe;John;Richter,James;Mr.;Sr.", "GENDER:M"}, {"N:Doe;John;Richter,James;Ms.;Sr.", "GENDER:F"}},
         {"a new name", "Name='John Q. Doe'", {"FN:John Doe"}, {"FN:John Q. Doe"}},
-        {"no e-mail", "Email=''", {"EMAIL;TYPE=home:john@example.com"}, {}},
+        // Left empty, so that the next EMAIL does not become the contact's on the next reading.
+        {"no e-mail", "Email=''", {"EMAIL;TYPE=home:john@example.com"}, {"EMAIL;TYPE=home:"}},
+        {"no web page", "Webpage='No Webpage'", {"URL;TYPE=home:https://john.example.com/"}, {"URL;TYPE=home:"}},
+        {"no phone", "Phone=''", {"TEL;VALUE=uri;TYPE=voice,home:tel:+1-555-0100"}, {"TEL;VALUE=uri;TYPE=voice,home:"}},
         {"a birthday", "DOB='1971-02-28', Age='55'", {"BDAY:19700131"}, {"BDAY:19710228"}},
     };
     for (const auto& c : cases) {
@@ -163,10 +166,17 @@ TEST(KeptCards, AChangedColumnRewritesOnlyItsProperty) {
         ExchangeFixture f;
         imported(f.target.table(), fullCard());
         f.target.execute(std::string("UPDATE reminder SET ") + c.change);
+        const std::string text = exported(f.target.table(), Format::VCard);
         const Properties before = propertiesIn(fullCard());
-        const Properties after = propertiesIn(exported(f.target.table(), Format::VCard));
+        const Properties after = propertiesIn(text);
         EXPECT_EQ(minus(before, after), Properties(c.gone.begin(), c.gone.end()));
         EXPECT_EQ(minus(after, before), Properties(c.came.begin(), c.came.end()));
+        ExchangeFixture back;  // and the card read again is the row as changed
+        imported(back.target.table(), text);
+        Rows changed = f.target.rows(), read = back.target.rows();
+        ASSERT_EQ(read.size(), 1u);
+        changed[0][3] = read[0][3] = "";  // the age, as the year derives it
+        EXPECT_EQ(read, changed);
     }
 }
 
