@@ -124,7 +124,9 @@ TEST_P(PeerFiles, StoreWhatTheColumnsHoldAndSayWhatNot) {
     EXPECT_EQ(summary.skippedCount, file.skipped) << report;
     const std::map<std::string, long>& totals = isCardFile(file) ? summary.keptTotals : summary.notKeptTotals;
     for (const std::string& what : file.notKept) EXPECT_EQ(totals.count(what), 1u) << what << "\n" << report;
-    if (isCardFile(file)) EXPECT_EQ(summary.notKeptCount, 0) << report;
+    if (isCardFile(file)) {
+        EXPECT_EQ(summary.notKeptCount, 0) << report;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PeerFiles, ::testing::ValuesIn(kPeerFiles), [](const auto& info) {
