@@ -80,34 +80,103 @@ Contact asStored(const Contact& read) {
     return out;
 }
 
-bool sameParameters(const std::vector<Parameter>& a, const std::vector<Parameter>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].values != b[i].values) return false;
-    return true;
+// Whether `written` is what escape() makes of `text`.
+bool isEscaped(std::string_view written, std::string_view text) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::string_view as(&text[i], 1);
+        if (c == '\\') as = "\\\\";
+        if (c == ',') as = "\\,";
+        if (c == ';') as = "\\;";
+        if (c == '\n') as = "\\n";
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            as = "\\n";
+        }
+        if (written.substr(at, as.size()) != as) return false;
+        at += as.size();
+    }
+    return at == written.size();
 }
 
-bool sameProperties(const std::vector<Property>& a, const std::vector<Property>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].group != b[i].group || a[i].value != b[i].value ||
-            !sameParameters(a[i].parameters, b[i].parameters))
+// Whether a structured value is `parts` each escaped, joined by ';' (joinComponents).
+bool isJoined(std::string_view written, std::initializer_list<std::string_view> parts) {
+    std::size_t start = 0;
+    auto part = parts.begin();
+    for (std::size_t i = 0; i <= written.size(); ++i) {
+        if (i < written.size() && written[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (i < written.size() && written[i] != ';') continue;
+        if (part == parts.end() || !isEscaped(written.substr(start, i - start), *part)) return false;
+        ++part;
+        start = i + 1;
+    }
+    return part == parts.end();
+}
+
+// The properties of a card, each taken when it is the next one writeCard writes.
+class OwnProperties {
+public:
+    explicit OwnProperties(const std::vector<Property>& properties) : properties_(properties) {}
+
+    // The next property, without group, named `name`, with no parameter or only
+    // `parameter`=`value`; its value for `matches` to judge.
+    template <class Match>
+    bool next(std::string_view name, std::string_view parameter, std::string_view value, const Match& matches) {
+        if (at_ >= properties_.size()) return false;
+        const Property& p = properties_[at_++];
+        if (!p.group.empty() || p.name != name) return false;
+        if (parameter.empty() != p.parameters.empty()) return false;
+        if (!parameter.empty() && (p.parameters.size() != 1 || p.parameters[0].name != parameter ||
+                                   p.parameters[0].values.size() != 1 || p.parameters[0].values[0] != value))
             return false;
-    return true;
-}
+        return matches(p.value);
+    }
+    bool atEnd() const { return at_ == properties_.size(); }
 
-// Whether the card is what writeCard writes of `read`: told first by our PRODID, as every
-// import reads whole address books of them. Compared as read (only the sex derived as a
-// save derives it): what a save would trim, a card of ours never holds.
-bool isOurs(const Card& card, Contact& read) {
-    if (card.properties.empty() || card.properties.front().name != "PRODID" ||
-        card.properties.front().value != kOurProductId)
+private:
+    const std::vector<Property>& properties_;
+    std::size_t at_ = 0;
+};
+
+// Whether the card is what writeCard writes of `c` (propertiesOf, taken one by one without
+// making them: every import reads whole address books of them). Told first by our PRODID;
+// compared as read, the sex derived as a save derives it: what a save would trim, a card
+// of ours never holds.
+bool isOurs(const Card& card, const Contact& c) {
+    OwnProperties own(card.properties);
+    const Version version = versionOf(card);
+    const auto equals = [](std::string_view expected) { return [=](std::string_view v) { return v == expected; }; };
+    const auto escaped = [](std::string_view text) { return [=](std::string_view v) { return isEscaped(v, text); }; };
+    if (!own.next("PRODID", {}, {}, equals(kOurProductId))) return false;
+    if (!c.uid.empty() && !own.next("UID", {}, {}, escaped(c.uid))) return false;
+    if (!own.next("FN", {}, {}, escaped(c.name))) return false;
+    const std::size_t space = c.name.find_last_of(' ');
+    const std::string_view name = c.name;
+    const std::string_view family = space == std::string::npos ? name : name.substr(space + 1);
+    const std::string_view given = space == std::string::npos ? std::string_view() : name.substr(0, space);
+    if (!own.next("N", {}, {}, [&](std::string_view v) { return isJoined(v, {family, given, "", c.category, ""}); }))
         return false;
-    const std::string sex = std::move(read.sex);
-    read.sex = std::string(contacts::sexOfCategory(read.category).value_or(""));
-    const bool same = sameProperties(card.properties, propertiesOf(read, versionOf(card)));
-    read.sex = sex;
-    return same;
+    const std::string gender = genderValue(std::string(contacts::sexOfCategory(c.category).value_or("")));
+    if (!gender.empty() && !own.next(genderName(version), {}, {}, equals(gender))) return false;
+    if (c.birthday) {
+        const std::vector<Parameter> omitted = birthdayParameters(*c.birthday, version);
+        const std::string_view parameter = omitted.empty() ? std::string_view() : omitted[0].name;
+        const std::string_view value = omitted.empty() ? std::string_view() : omitted[0].values[0];
+        if (!own.next("BDAY", parameter, value, equals(birthdayValue(*c.birthday, version)))) return false;
+    }
+    if (!c.phone.empty() && !own.next("TEL", "TYPE", "voice", escaped(c.phone))) return false;
+    if (!c.mobile.empty() && !own.next("TEL", "TYPE", "cell", escaped(c.mobile))) return false;
+    if ((!c.address.empty() || !c.city.empty() || !c.country.empty()) &&
+        !own.next("ADR", {}, {}, [&](std::string_view v) { return isJoined(v, {"", "", c.address, c.city, "", "", c.country}); }))
+        return false;
+    if (!c.email.empty() && !own.next("EMAIL", {}, {}, escaped(c.email))) return false;
+    if (!c.webpage.empty() && !own.next("URL", {}, {}, equals(webpageValue(c.webpage)))) return false;
+    if (c.recNo && !own.next(kRecNoProperty, {}, {}, equals(std::to_string(*c.recNo)))) return false;
+    return own.atEnd();
 }
 
 bool isTheContactsOwn(const Property& p) { return p.name == "UID" || p.name == kRecNoProperty; }

@@ -243,6 +243,10 @@ TEST(KeptCards, ARegistersOwnCardKeepsNothing) {
     f.source.add({"7", "JANE ROE", "1985-04-12", "41", "FEMALE", "1", "2", "A", "B", "C", "j@example.org",
                   "www.example.org", "Ms."});
     f.source.add({"8", "NO BIRTHDAY", "", "", "", "", "", "", "", "", "", "No Webpage", ""});
+    f.source.add({"9", "ROE, JANE; \\X", "1604-07-15", "", "MALE", "", "07700", "LINE 1\nLINE 2", "", "", "",
+                  "https://secure.example.com/x?a=1,b=2", "Mr."});
+    f.source.add({"10", "MRS. ONE", "1996-02-29", "30", "FEMALE", "1; 2", "", "", "CITY", "", "a@b.c", "No Webpage",
+                  "Mrs."});
     for (const Format format : {Format::VCard, Format::VCard3}) {
         ExchangeFixture into;
         imported(into.target.table(), exported(f.source.table(), format));
