@@ -82,20 +82,27 @@ Contact asStored(const Contact& read) {
 
 // Whether `written` is what escape() makes of `text`.
 bool isEscaped(std::string_view written, std::string_view text) {
+    if (written.size() < text.size()) return false;
     std::size_t at = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        std::string_view as(&text[i], 1);
-        if (c == '\\') as = "\\\\";
-        if (c == ',') as = "\\,";
-        if (c == ';') as = "\\;";
-        if (c == '\n') as = "\\n";
-        if (c == '\r') {
+        char escaped = 0;  // what follows the backslash escape() writes for it
+        switch (c) {
+        case '\\':
+        case ',':
+        case ';': escaped = c; break;
+        case '\r':
             if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            as = "\\n";
+            escaped = 'n';
+            break;
+        case '\n': escaped = 'n'; break;
+        default:
+            if (at >= written.size() || written[at] != c) return false;
+            ++at;
+            continue;
         }
-        if (written.substr(at, as.size()) != as) return false;
-        at += as.size();
+        if (at + 2 > written.size() || written[at] != '\\' || written[at + 1] != escaped) return false;
+        at += 2;
     }
     return at == written.size();
 }
