@@ -81,10 +81,16 @@ private:
         return std::move(*read.card);
     }
 
+    // The card of the row as stored now, its kept card included.
+    std::string storedCard(std::int64_t id, const std::string& uid) const {
+        return syncedCard(*table_.row(id), uid, keptOf(uid));
+    }
+
+    std::string keptOf(const std::string& uid) const { return table_.keptCard(uid).value_or(std::string()); }
+
     // What is stored now, its digest and its card, as the state keeps them.
     void record(std::int64_t id, const std::string& uid, const std::string& file, const FileStamp& stamp) {
-        const std::vector<data::Value> stored = *table_.row(id);
-        state_.put(SyncedEntry{uid, file, stamp, state_.digestOf(id, uid)}, syncedCard(stored, uid));
+        state_.put(SyncedEntry{uid, file, stamp, state_.digestOf(id, uid)}, storedCard(id, uid));
     }
 
     // The number an import gives: the card's own while it is free, else the next free one.
@@ -104,6 +110,7 @@ private:
         asRow.columns[0] = numberFor(asRow.columns[0]);
         const std::int64_t id = table_.insert(asRow.columns);
         table_.setUid(id, uid);
+        table_.keepCard(uid, asRow.kept);
         ++summary_.addedToTable;
         return id;
     }
@@ -140,7 +147,7 @@ private:
         if (!r.file->regular) leaveAlone("not a regular file (a link?): left alone, its contact not synced");
         FileStamp stamp;
         const vcard::Card card = readCard(e.file, stamp);
-        if (syncedCard(r.columns, r.uid) == syncedCardOf(card, r.columns[0], r.uid, year())) {
+        if (syncedCard(r.columns, r.uid, keptOf(r.uid)) == syncedCardOf(card, r.columns[0], r.uid, year())) {
             ++summary_.unchanged;
             return record(r.id, r.uid, e.file, stamp);
         }
@@ -202,8 +209,7 @@ private:
     }
 
     void writeFile(std::int64_t id, const std::string& uid, const std::string& name) {
-        const std::vector<data::Value> stored = *table_.row(id);
-        const std::string card = syncedCard(stored, uid);
+        const std::string card = storedCard(id, uid);
         const FileStamp stamp = folder_.write(name, card);
         state_.put(SyncedEntry{uid, name, stamp, state_.digestOf(id, uid)}, card);
     }
@@ -214,6 +220,7 @@ private:
         if (!asRow.skipWhy.empty()) leaveAlone(asRow.skipWhy + ": left alone");
         asRow.columns[0] = r.columns[0];
         table_.replace(r.id, asRow.columns);
+        table_.keepCard(r.uid, asRow.kept);
         record(r.id, r.uid, r.entry->file, stamp);
         ++summary_.updatedInTable;
     }
@@ -223,7 +230,7 @@ private:
                const FileStamp& stamp, const vcard::Card& card, const std::string& base) {
         const std::string theirs = syncedCardOf(card, stored[0], uid, year());
         const MergedCard merged = mergeCards(onlyCardOf(base).value_or(vcard::Card{}),
-                                             *onlyCardOf(syncedCard(stored, uid)), *onlyCardOf(theirs));
+                                             *onlyCardOf(syncedCard(stored, uid, keptOf(uid))), *onlyCardOf(theirs));
         CardAsRow asRow = rowOfCard(merged.card, year());
         asRow.columns[0] = stored[0];
         if (!merged.conflicts.empty()) {
@@ -233,9 +240,11 @@ private:
         } else {
             ++summary_.merged;
         }
-        if (asRow.skipWhy.empty() && !sameRow(asRow.columns, stored)) table_.replace(id, asRow.columns);
-        const std::vector<data::Value> now = *table_.row(id);
-        const std::string synced = syncedCard(now, uid);
+        if (asRow.skipWhy.empty()) {
+            if (!sameRow(asRow.columns, stored)) table_.replace(id, asRow.columns);
+            if (asRow.kept != keptOf(uid)) table_.keepCard(uid, asRow.kept);
+        }
+        const std::string synced = storedCard(id, uid);
         const FileStamp written = synced == theirs ? stamp : folder_.write(file, synced);
         state_.put(SyncedEntry{uid, file, written, state_.digestOf(id, uid)}, synced);
     }

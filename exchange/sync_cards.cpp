@@ -6,10 +6,10 @@
 
 namespace exchange {
 
-std::string syncedCard(const std::vector<data::Value>& columns, const std::string& uid) {
+std::string syncedCard(const std::vector<data::Value>& columns, const std::string& uid, const std::string& kept) {
     Contact contact = fromColumns(columns);
     contact.uid = uid;
-    return cardText(contact, vcard::Version::V4);
+    return cardText(contact, vcard::Version::V4, kept);
 }
 
 CardAsRow rowOfCard(const vcard::Card& card, int currentYear) {
@@ -17,15 +17,16 @@ CardAsRow rowOfCard(const vcard::Card& card, int currentYear) {
     CardAsRow out;
     out.uid = in.contact.uid;
     out.skipWhy = std::move(in.skipWhy);
+    out.kept = std::move(in.kept);
     out.columns = toColumns(in.contact, currentYear);
     return out;
 }
 
 std::string syncedCardOf(const vcard::Card& card, const data::Value& recNo, const std::string& uid,
                          int currentYear) {
-    std::vector<data::Value> columns = rowOfCard(card, currentYear).columns;
-    columns[0] = recNo;
-    return syncedCard(columns, uid);
+    CardAsRow asRow = rowOfCard(card, currentYear);
+    asRow.columns[0] = recNo;
+    return syncedCard(asRow.columns, uid, asRow.kept);
 }
 
 }  // namespace exchange

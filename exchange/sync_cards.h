@@ -17,19 +17,22 @@
 
 namespace exchange {
 
-// The card of a row as the sync writes it to the folder and keeps it as the merge base.
-std::string syncedCard(const std::vector<data::Value>& columns, const std::string& uid);
+// The card of a row as the sync writes it to the folder and keeps it as the merge base:
+// the card kept for it (empty for none) with what the columns hold now.
+std::string syncedCard(const std::vector<data::Value>& columns, const std::string& uid, const std::string& kept);
 
 struct CardAsRow {
     std::vector<data::Value> columns;
     std::string uid;      // as the card gives it; empty when it has none
+    std::string kept;     // what the row keeps of the card beyond its columns
     std::string skipWhy;  // not empty: the card cannot be a row, and why
 };
 // A folder's card as a row; its record number (the first column) is the card's own, or
 // null for the caller to number.
 CardAsRow rowOfCard(const vcard::Card& card, int currentYear);
 
-// A folder's card as the sync writes it (see syncedCard), as the row `recNo` and `uid`.
+// A folder's card as the sync writes it (see syncedCard), as the row `recNo` and `uid`
+// with the card kept of it.
 std::string syncedCardOf(const vcard::Card& card, const data::Value& recNo, const std::string& uid,
                          int currentYear);
 

@@ -197,7 +197,7 @@ SyncFolder::Read SyncFolder::read(const std::string& name) const {
     out.stamp = stampOf(st);
     __gnu_cxx::stdio_filebuf<char> buffer(opened.fd.release(), std::ios::in, 1 << 16);  // closes it
     std::istream in(&buffer);
-    vcard::Reader reader(in);
+    vcard::Reader reader(in, vcard::ReadOptions{.keepBinary = true});  // kept with the contact
     vcard::Card card, second;
     vcard::Skipped skipped;
     const vcard::Reader::Result first = reader.next(card, skipped);

@@ -69,7 +69,7 @@ MergedCard mergeCards(const vcard::Card& base, const vcard::Card& ours, const vc
 
 std::optional<vcard::Card> onlyCardOf(const std::string& text) {
     std::istringstream in(text);
-    vcard::Reader reader(in);
+    vcard::Reader reader(in, vcard::ReadOptions{.keepBinary = true});  // a kept PHOTO is merged too
     vcard::Card card, second;
     vcard::Skipped skipped;
     if (reader.next(card, skipped) != vcard::Reader::Result::Card) return std::nullopt;

@@ -24,6 +24,13 @@ std::optional<ListedFile> listedAt(const Statement& s, int first, const std::str
     return ListedFile{name, s.integer(first) != 0, {s.integer(first + 1), s.integer(first + 2), s.integer(first + 3)}};
 }
 
+// The digest of a row: of its UID, its columns and, when it has one, its kept card (a row
+// without one keeps the digest it had before kept cards were).
+std::string digestSql(const std::string& uid, const std::string& columns, const std::string& kept) {
+    return "CASE WHEN " + kept + " IS NULL THEN quillory_sync_digest(" + uid + "," + columns +
+           ") ELSE quillory_sync_digest(" + uid + "," + columns + "," + kept + ") END";
+}
+
 std::optional<SyncedEntry> entryAt(const Statement& s, int first, const std::string& uid) {
     if (s.value(first).isNull()) return std::nullopt;
     return SyncedEntry{uid, s.text(first), {s.integer(first + 1), s.integer(first + 2), s.integer(first + 3)},
@@ -57,6 +64,7 @@ SyncState::SyncState(ContactTable& table, std::string vdirId) : table_(table), v
     db.execute("CREATE TABLE IF NOT EXISTS " + quotedName(kSyncFoldersTable) +
                " (id INTEGER PRIMARY KEY, tbl TEXT NOT NULL, vdir TEXT NOT NULL, UNIQUE (tbl, vdir))");
     // Without row ids: each lookup of the walk is one search of one tree.
+    if (!table_.hasKeptTable()) table_.requireKeptTable();  // the digests join it
     db.execute("CREATE TABLE IF NOT EXISTS " + quotedName(kSyncTable) +
                " (folder INTEGER NOT NULL, uid TEXT NOT NULL, file TEXT NOT NULL, size INTEGER NOT NULL,"
                " mtime INTEGER NOT NULL, inode INTEGER NOT NULL, digest TEXT NOT NULL, PRIMARY KEY (folder, uid))"
@@ -223,21 +231,24 @@ void SyncState::forEachNewFile(const std::function<void(const ListedFile&)>& vis
 }
 
 std::string SyncState::digestOf(std::int64_t id, std::string_view uid) const {
-    Statement find(*table_.db_, "SELECT quillory_sync_digest(?2," + table_.columns_ + ") FROM " + table_.quoted_ +
-                                    " WHERE rowid=?1");
+    Statement find(*table_.db_, "SELECT " + digestSql("?2", table_.rowColumns_, "k.card") + " FROM " + table_.quoted_ +
+                                    " AS t LEFT JOIN " + quotedName(kKeptTable) +
+                                    " AS k ON k.tbl=?3 AND k.uid=?2 WHERE t.rowid=?1");
     find.bind(1, id);
     find.bindText(2, uid);
+    find.bindText(3, table_.table_);
     if (!find.step()) throw Error(kNoCurrentRow, "the row is gone");
     return find.text(0);
 }
 
 std::int64_t SyncState::forEachRow(std::int64_t lastRow, const std::function<void(const RowAndState&)>& visit) const {
     const int entryAt0 = static_cast<int>(table_.columnCount_) + 3;
-    const std::string digest = "quillory_sync_digest(u.uid," + table_.rowColumns_ + ")";
+    const std::string digest = digestSql("u.uid", table_.rowColumns_, "k.card");
     const std::string sql = "SELECT t.rowid," + table_.rowColumns_ + ",u.uid," + digest +
                             " AS d,s.file,s.size,s.mtime,s.inode,s.digest,l.regular,l.size,l.mtime,l.inode FROM " +
                             quotedName(kUidTable) + " AS u JOIN " + table_.quoted_ +
-                            " AS t ON t.rowid=u.row LEFT JOIN " + quotedName(kSyncTable) +
+                            " AS t ON t.rowid=u.row LEFT JOIN " + quotedName(kKeptTable) +
+                            " AS k ON k.tbl=u.tbl AND k.uid=u.uid LEFT JOIN " + quotedName(kSyncTable) +
                             " AS s ON s.folder=?2 AND s.uid=u.uid LEFT JOIN " + kListing +
                             " AS l ON l.name=s.file WHERE u.tbl=?1 AND u.row>?3 AND u.row<=?4 AND (s.uid IS NULL OR"
                             " l.name IS NULL OR l.regular=0 OR l.size<>s.size OR l.mtime<>s.mtime OR l.inode<>s.inode OR"

@@ -78,7 +78,7 @@ public:
     void rename(std::string_view uid, std::string_view file);  // its stamp cleared: read again
     void drop(std::string_view uid);
 
-    // The digest of a row as the state keeps it: of its UID and columns, computed by SQLite
+    // The digest of a row as the state keeps it: of its UID, columns and kept card, computed by SQLite
     // so that the walk compares it without reading the row out.
     std::string digestOf(std::int64_t id, std::string_view uid) const;
 

@@ -5,6 +5,7 @@
 
 #include "common/data/deleted_records.h"
 #include "common/data/error.h"
+#include "exchange/kept_card.h"
 #include "exchange/sync.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 
 namespace exchange_tests {
 namespace {
@@ -108,6 +110,44 @@ struct Synced : ExchangeFixture {
         return fs::exists(conflicts, ec) ? static_cast<std::size_t>(std::distance(fs::directory_iterator(conflicts), {})) : 0;
     }
 };
+
+// A peer's card of many properties the columns do not hold, as a peer writing 4.0 spells
+// them; `note` its NOTE.
+std::string peerCard(const std::string& note) {
+    std::string text = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:peer-9\r\nFN:PEER\r\nN:PEER;;;;\r\n"
+                       "EMAIL:peer@example.org\r\nNOTE:" + note + "\r\nORG:Peer Works\r\nCATEGORIES:a,b\r\n";
+    for (int i = 0; i < 85; ++i) text += "X-PEER-" + std::to_string(i) + ";TYPE=x:value " + std::to_string(i) + "\r\n";
+    return text + "END:VCARD\r\n";
+}
+
+// The peer's card synced down into the register as row 4.
+void peerSynced(Synced& s, const std::string& note = "from the peer") {
+    writeText(s.vdir / "peer.vcf", peerCard(note));
+    ASSERT_EQ(s.sync().addedToTable, 1);
+}
+
+// The NOTE the register keeps for the peer's card.
+std::string keptNote(Synced& s) {
+    const std::optional<vcard::Card> kept = exchange::keptCardOf(s.source.table().keptCard("peer-9").value_or(""));
+    if (!kept) return "(none kept)";
+    for (const vcard::Property& p : kept->properties)
+        if (p.name == "NOTE") return p.value;
+    return "(no NOTE)";
+}
+void peerChangesNote(Synced& s) { writeText(s.vdir / "peer.vcf", peerCard("changed there")); }
+// An import changes what is kept of the card, and no column.
+void importChangesNote(Synced& s) { EXPECT_EQ(imported(s.source.table(), peerCard("changed here")).added, 0); }
+
+// The lines of `text` that `other` lacks.
+std::vector<std::string> linesNotIn(const std::string& text, const std::string& other) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (other.find(line + "\n") == std::string::npos) out.push_back(line);
+    return out;
+}
+
+const std::set<std::string> kWithPeer = {"1 ONE 020-1 ", "2 TWO 020-2 ", "3 THREE 020-3 ", "4 PEER  peer@example.org"};
 
 struct Case {
     const char* what;
@@ -259,6 +299,65 @@ std::vector<Case> cases() {
          },
          {.addedToTable = 1, .unchanged = 3},
          {"1 ONE 020-1 ", "2 TWO 020-2 ", "3 THREE 020-3 ", "4 BIG  "}},
+        {"a peer's card of many properties, one column changed in the register: only that property goes up",
+         [](Synced& s) {
+             peerSynced(s);
+             s.sql("UPDATE reminder SET Email='new@example.org' WHERE RecNo=4");
+         },
+         {.updatedInFolder = 1, .unchanged = 3},
+         {"1 ONE 020-1 ", "2 TWO 020-2 ", "3 THREE 020-3 ", "4 PEER  new@example.org"},
+         [](Synced& s) {
+             const std::string file = readFile(s.vdir / "peer.vcf");
+             EXPECT_EQ(linesNotIn(peerCard("from the peer"), file),
+                       (std::vector<std::string>{"EMAIL:peer@example.org\r"}));
+             EXPECT_EQ(linesNotIn(file, peerCard("from the peer")),
+                       (std::vector<std::string>{"EMAIL:new@example.org\r", "X-QUILLORY-RECNO:4\r"}));
+         }},
+        {"a kept property changed in the folder: comes down and is kept",
+         [](Synced& s) {
+             peerSynced(s);
+             peerChangesNote(s);
+         },
+         {.updatedInTable = 1, .unchanged = 3},
+         kWithPeer,
+         [](Synced& s) { EXPECT_EQ(keptNote(s), "changed there"); }},
+        {"a kept property changed in the register alone: goes up",
+         [](Synced& s) {
+             peerSynced(s);
+             importChangesNote(s);
+         },
+         {.updatedInFolder = 1, .unchanged = 3},
+         kWithPeer,
+         [](Synced& s) { EXPECT_NE(readFile(s.vdir / "peer.vcf").find("NOTE:changed here\r\n"), std::string::npos); }},
+        {"a kept property changed on both sides: the register's wins, the folder's card kept aside",
+         [](Synced& s) {
+             peerSynced(s);
+             importChangesNote(s);
+             peerChangesNote(s);
+         },
+         {.conflicts = 1, .unchanged = 3},
+         kWithPeer,
+         [](Synced& s) {
+             EXPECT_NE(readFile(s.vdir / "peer.vcf").find("NOTE:changed here\r\n"), std::string::npos);
+             EXPECT_EQ(keptNote(s), "changed here");
+             ASSERT_EQ(s.conflictCopies(), 1u);
+             EXPECT_NE(readFile(fs::directory_iterator(s.conflicts)->path()).find("NOTE:changed there"),
+                       std::string::npos);
+         }},
+        {"a kept property and a column changed on either side: merged, both kept",
+         [](Synced& s) {
+             peerSynced(s);
+             s.sql("UPDATE reminder SET Email='new@example.org' WHERE RecNo=4");
+             peerChangesNote(s);
+         },
+         {.merged = 1, .unchanged = 3},
+         {"1 ONE 020-1 ", "2 TWO 020-2 ", "3 THREE 020-3 ", "4 PEER  new@example.org"},
+         [](Synced& s) {
+             const std::string file = readFile(s.vdir / "peer.vcf");
+             EXPECT_NE(file.find("NOTE:changed there\r\n"), std::string::npos);
+             EXPECT_NE(file.find("X-PEER-84;TYPE=x:value 84\r\n"), std::string::npos);
+             EXPECT_EQ(keptNote(s), "changed there");
+         }},
     };
 }
 
