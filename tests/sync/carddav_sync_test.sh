@@ -1,6 +1,7 @@
 #!/bin/bash
 # quillory-db sync through vdirsyncer and a real CardDAV server: a rich card made there comes
-# down and goes back unchanged; changes, additions and deletions on either side arrive on
+# down and goes back unchanged, and with one column changed here goes back with only that
+# property changed; changes, additions and deletions on either side arrive on
 # the other; a change on both sides merges, and a true conflict is reported and kept; a vdir
 # edited by a terminal address book keeps its edits.
 set -eu
@@ -68,6 +69,19 @@ three=$(server_card "^FN:PERSON 3"$'\r')
 round
 server_get rich-card-1 | cmp -s - "$work/rich.served" || fail "a quiet round changed the rich card"
 grep -qi "uploading\|updating\|deleting" "$work/vdirsyncer.log" && fail "a quiet round uploaded: $(cat "$work/vdirsyncer.log")"
+
+# One column of the rich card changed in the register: it goes up with only that property
+# changed, every other one as the server had it.
+unfolded() { tr -d '\r' | awk '/^[ \t]/ { last = last substr($0, 2); next } NR > 1 { print last } { last = $0 } END { print last }'; }
+"$TOOLS/run-sql" "$dir/address.mdb" "UPDATE reminder SET Email='ines@changed.example' WHERE Name='Inés Müller-Ortega'"
+round
+server_get rich-card-1 | unfolded | sort >"$work/rich.now"
+unfolded <"$work/rich.served" | sort >"$work/rich.was"
+# The sync writes 4.0 and its record number beside the UID; nothing else may differ.
+gone=$(comm -23 "$work/rich.was" "$work/rich.now" | grep -v '^VERSION:' || true)
+came=$(comm -13 "$work/rich.was" "$work/rich.now" | grep -v '^VERSION:\|^X-QUILLORY-RECNO:' || true)
+[ "$gone" = "EMAIL;TYPE=HOME:ines@example.net" ] && [ "$came" = "EMAIL;TYPE=HOME:ines@changed.example" ] ||
+    fail "the rich card went up with more than its e-mail changed: $(diff "$work/rich.was" "$work/rich.now" || true)"
 
 # The server changes one, adds one and deletes one.
 server_get "$one" | sed 's/^TEL;TYPE=cell:91/TEL;TYPE=cell:99111/' >"$work/one.vcf"
