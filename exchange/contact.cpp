@@ -100,7 +100,9 @@ std::string webpageOfUrl(std::string_view url) {
 std::vector<data::Value> toColumns(const Contact& contact, int currentYear) {
     std::vector<data::Value> row;
     row.reserve(13);
-    const auto trimmedLines = [](const std::string& text) { return plainText(trimmedView(text)); };
+    // Controls dropped before the trim: blanks they hid are trimmed too, so a stored row
+    // stored again stays as it is.
+    const auto trimmedLines = [](const std::string& text) { return std::string(trimmedView(plainText(text))); };
     const auto lines = [](const std::string& text) { return plainText(text); };
     row.emplace_back(contact.recNo ? data::Value(*contact.recNo) : data::Value());
     row.emplace_back(lines(contact.name));

@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Oddity{"a_lone_carriage_return", "BEGIN:VCARD\nFN:A\nADR:;;;;;;UNITED\rKINGDOM\nEND:VCARD\n"},
                       Oddity{"control_characters", std::string("BEGIN:VCARD\nFN:A\x01") + "B\nEMAIL:a\x02" +
                                                         "b@x\nEND:VCARD\n"},
+                      Oddity{"controls_before_blanks", std::string("BEGIN:VCARD\nFN:A\nEMAIL:\x01 a@x\n") +
+                                                            "ADR:;;;\x02 PUNE;;;\nEND:VCARD\n"},
                       Oddity{"a_uid_with_a_carriage_return", "BEGIN:VCARD\nUID:u1\rx\nFN:A\nEND:VCARD\n"},
                       Oddity{"a_backslash_in_an_address", "BEGIN:VCARD\nFN:A\nURL:http://x/a\\\\nb\nEND:VCARD\n"}),
     [](const auto& info) { return info.param.name; });
