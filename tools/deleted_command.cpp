@@ -18,35 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Request {
-    bool personal = false;
-    std::optional<fs::path> passwordFile;
-    std::vector<std::string> operands;
-};
-
-struct UsageError {
-    std::string what;
-};
+using Request = ModeArguments;
 
 Request parse(int argc, char** argv, std::size_t operandCount) {
-    Request request;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--personal") {
-            request.personal = true;
-        } else if (arg == "--password-file") {
-            if (i + 1 >= argc) throw UsageError{"--password-file needs a value"};
-            request.passwordFile = fs::path(argv[++i]);
-        } else if (arg.size() > 1 && arg.front() == '-') {
-            throw UsageError{"no option " + std::string(arg)};
-        } else {
-            request.operands.emplace_back(arg);
-        }
-    }
-    if (request.operands.size() != operandCount)
-        throw UsageError{operandCount == 1 ? "a program folder is needed" : "a program folder and an id are needed"};
-    if (request.passwordFile && !request.personal) throw UsageError{"--password-file goes with --personal"};
-    return request;
+    return parseModeArguments(argc, argv, operandCount,
+                              operandCount == 1 ? "a program folder is needed" : "a program folder and an id are needed");
 }
 
 std::int64_t idOf(const std::string& text) {

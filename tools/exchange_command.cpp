@@ -44,10 +44,6 @@ struct Request {
     std::string file;  // "-": standard input or output
 };
 
-struct UsageError {
-    std::string what;
-};
-
 // Thrown when the command cannot run: said, then exit code 1.
 struct Failure {
     std::string what;
@@ -82,13 +78,6 @@ Request parse(Direction direction, int argc, char** argv) {
     request.file = operands[1];
     if (request.passwordFile && !request.personal) throw UsageError{"--password-file goes with --personal"};
     return request;
-}
-
-int currentYear() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_year + 1900;
 }
 
 // Echo is off while the password is typed, and back on whatever happens.
@@ -307,5 +296,32 @@ data::Connection openContacts(const fs::path& folder, bool personal, const std::
 
 int exportCommand(int argc, char** argv) { return run(Direction::Export, argc, argv); }
 int importCommand(int argc, char** argv) { return run(Direction::Import, argc, argv); }
+
+ModeArguments parseModeArguments(int argc, char** argv, std::size_t needed, const std::string& missing) {
+    ModeArguments arguments;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--personal") {
+            arguments.personal = true;
+        } else if (arg == "--password-file") {
+            if (i + 1 >= argc) throw UsageError{"--password-file needs a value"};
+            arguments.passwordFile = std::filesystem::path(argv[++i]);
+        } else if (arg.size() > 1 && arg.front() == '-') {
+            throw UsageError{"no option " + std::string(arg)};
+        } else {
+            arguments.operands.emplace_back(arg);
+        }
+    }
+    if (arguments.operands.size() != needed) throw UsageError{missing};
+    if (arguments.passwordFile && !arguments.personal) throw UsageError{"--password-file goes with --personal"};
+    return arguments;
+}
+
+int currentYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
 
 }  // namespace tools

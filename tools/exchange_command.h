@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -22,6 +23,22 @@ struct OpenFailure {
 };
 data::Connection openContacts(const std::filesystem::path& folder, bool personal,
                               const std::optional<std::filesystem::path>& passwordFile);
+
+// A wrong command line: said with the usage, exit code 2.
+struct UsageError {
+    std::string what;
+};
+
+// The options that name a mode's table (--personal, --password-file FILE) and the operands,
+// of which `needed` must be given, else UsageError `missing`.
+struct ModeArguments {
+    bool personal = false;
+    std::optional<std::filesystem::path> passwordFile;
+    std::vector<std::string> operands;
+};
+ModeArguments parseModeArguments(int argc, char** argv, std::size_t needed, const std::string& missing);
+
+int currentYear();  // local time, for ages as a save derives them
 
 inline constexpr const char* kExchangeUsage =
     "       quillory-db export [--personal] [--password-file FILE] [--format vcard|vcard3|csv|vdir] DIR FILE\n"

@@ -26,38 +26,9 @@ struct Request {
     fs::path folder, vdir;
 };
 
-struct UsageError {
-    std::string what;
-};
-
 Request parse(int argc, char** argv) {
-    Request request;
-    std::vector<std::string> operands;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--personal") {
-            request.personal = true;
-        } else if (arg == "--password-file") {
-            if (i + 1 >= argc) throw UsageError{"--password-file needs a value"};
-            request.passwordFile = fs::path(argv[++i]);
-        } else if (arg.size() > 1 && arg.front() == '-') {
-            throw UsageError{"no option " + std::string(arg)};
-        } else {
-            operands.emplace_back(arg);
-        }
-    }
-    if (operands.size() != 2) throw UsageError{"a program folder and a vdir are needed"};
-    if (request.passwordFile && !request.personal) throw UsageError{"--password-file goes with --personal"};
-    request.folder = operands[0];
-    request.vdir = operands[1];
-    return request;
-}
-
-int currentYear() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_year + 1900;
+    ModeArguments arguments = parseModeArguments(argc, argv, 2, "a program folder and a vdir are needed");
+    return Request{arguments.personal, std::move(arguments.passwordFile), arguments.operands[0], arguments.operands[1]};
 }
 
 }  // namespace
