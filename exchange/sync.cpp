@@ -310,6 +310,7 @@ SyncSummary syncVdir(data::ContactTable& table, const fs::path& vdir, const Sync
     if (!state.knowsAny()) summary.firstSync = true;
     state.clearListing();
     folder.list([&](const data::ListedFile& f) { state.list(f); });
+    state.endListing();
     SyncOptions told = options;
     if (told.conflictsFolder.empty()) told.conflictsFolder = table.databaseFile().parent_path() / kConflictsFolder;
     try {

@@ -114,6 +114,7 @@ public:
     bool step();  // true while there is a row
     std::int64_t integer(int column) const;
     std::string text(int column) const;
+    std::string_view textView(int column) const;  // valid until the next step
     Value value(int column) const;
     Value value(int column, std::size_t& bytes) const;  // adds the size of a text or blob
 

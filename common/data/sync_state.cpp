@@ -9,6 +9,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
@@ -17,7 +18,19 @@ namespace data {
 namespace {
 
 constexpr int kSlice = 512;
+constexpr std::size_t kListedHeld = 8192;
 constexpr const char* kListing = "temp.quillory_listing";
+constexpr const char* kTouched = "temp.quillory_touched";
+constexpr const char* kSyncRowIndex = "quillory_sync_row";
+constexpr const char* kSyncFilesIndex = "quillory_sync_files";
+
+// The column of the row an entry was last synced with, added to a state made before it.
+bool hasRowColumn(Database& db) {
+    Statement find(db, "SELECT EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE name='row')");
+    find.bindText(1, kSyncTable);
+    find.step();
+    return find.integer(0) != 0;
+}
 
 std::optional<ListedFile> listedAt(const Statement& s, int first, const std::string& name) {
     if (s.value(first).isNull()) return std::nullopt;
@@ -69,8 +82,15 @@ SyncState::SyncState(ContactTable& table, std::string vdirId) : table_(table), v
                " (folder INTEGER NOT NULL, uid TEXT NOT NULL, file TEXT NOT NULL, size INTEGER NOT NULL,"
                " mtime INTEGER NOT NULL, inode INTEGER NOT NULL, digest TEXT NOT NULL, PRIMARY KEY (folder, uid))"
                " WITHOUT ROWID");
-    db.execute("CREATE INDEX IF NOT EXISTS " + quotedName(std::string(kSyncTable) + "_file") + " ON " +
-               quotedName(kSyncTable) + " (folder, file)");
+    if (!hasRowColumn(db)) db.execute("ALTER TABLE " + quotedName(kSyncTable) + " ADD COLUMN row INTEGER");
+    // Holds all that the comparison with the listing reads, in the order of the names.
+    db.execute("DROP INDEX IF EXISTS " + quotedName(std::string(kSyncTable) + "_file"));
+    db.execute("CREATE INDEX IF NOT EXISTS " + quotedName(kSyncFilesIndex) + " ON " + quotedName(kSyncTable) +
+               " (folder, file, size, mtime, inode)");
+    // The walk of the rows meets the entries in the rows' own order through this one, and
+    // finds in it all it compares: no search of the whole tree for each row.
+    db.execute("CREATE INDEX IF NOT EXISTS " + quotedName(kSyncRowIndex) + " ON " + quotedName(kSyncTable) +
+               " (folder, row, digest)");
     db.execute("CREATE TABLE IF NOT EXISTS " + quotedName(kSyncCardsTable) +
                " (folder INTEGER NOT NULL, uid TEXT NOT NULL, card TEXT NOT NULL, PRIMARY KEY (folder, uid)) WITHOUT ROWID");
     // The listing stays in memory up to this size (a few hundred thousand files), whatever
@@ -78,6 +98,8 @@ SyncState::SyncState(ContactTable& table, std::string vdirId) : table_(table), v
     db.execute("PRAGMA temp.cache_size=-32768");
     db.execute("CREATE TEMP TABLE IF NOT EXISTS quillory_listing (name TEXT PRIMARY KEY, regular INTEGER NOT NULL,"
                " size INTEGER NOT NULL, mtime INTEGER NOT NULL, inode INTEGER NOT NULL) WITHOUT ROWID");
+    // The UIDs whose file is gone or is not as last synced.
+    db.execute("CREATE TEMP TABLE IF NOT EXISTS quillory_touched (uid TEXT PRIMARY KEY) WITHOUT ROWID");
     {
         Statement add(db, "INSERT OR IGNORE INTO " + quotedName(kSyncFoldersTable) + " (tbl, vdir) VALUES (?1, ?2)");
         add.bindText(1, table_.table_);
@@ -118,24 +140,43 @@ std::string SyncState::newId() {
     return out;
 }
 
-void SyncState::clearListing() { table_.db_->execute(std::string("DELETE FROM ") + kListing); }
-
-void SyncState::list(const ListedFile& file) {
-    static const std::string sql = std::string("INSERT OR REPLACE INTO ") + kListing +
-                                   " (name, regular, size, mtime, inode) VALUES (?1, ?2, ?3, ?4, ?5)";
-    Statement add(*table_.db_, sql);
-    add.bindText(1, file.name);
-    add.bind(2, std::int64_t{file.regular ? 1 : 0});
-    add.bind(3, file.stamp.size);
-    add.bind(4, file.stamp.mtime);
-    add.bind(5, file.stamp.inode);
-    add.step();
+void SyncState::clearListing() {
+    Database& db = *table_.db_;
+    db.execute(std::string("DELETE FROM ") + kListing);
+    db.execute(std::string("DELETE FROM ") + kTouched);
 }
 
-bool SyncState::isListed(std::string_view name) const {
-    Statement find(*table_.db_, std::string("SELECT 1 FROM ") + kListing + " WHERE name=?1");
+void SyncState::list(ListedFile file) {
+    listedNow_.push_back(std::move(file));
+    if (listedNow_.size() >= kListedHeld) endListing();
+}
+
+// Placed in the tree in the order of the names, each next to the last, a few thousand at a
+// time: far cheaper than in the folder's order.
+void SyncState::endListing() {
+    std::sort(listedNow_.begin(), listedNow_.end(),
+              [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+    static const std::string sql = std::string("INSERT OR REPLACE INTO ") + kListing +
+                                   " (name, regular, size, mtime, inode) VALUES (?1, ?2, ?3, ?4, ?5)";
+    for (const ListedFile& file : listedNow_) {
+        Statement add(*table_.db_, sql);
+        add.bindText(1, file.name);
+        add.bind(2, std::int64_t{file.regular ? 1 : 0});
+        add.bind(3, file.stamp.size);
+        add.bind(4, file.stamp.mtime);
+        add.bind(5, file.stamp.inode);
+        add.step();
+    }
+    listedNow_.clear();
+}
+
+bool SyncState::isListed(std::string_view name) const { return listed(name).has_value(); }
+
+std::optional<ListedFile> SyncState::listed(std::string_view name) const {
+    Statement find(*table_.db_, std::string("SELECT regular, size, mtime, inode FROM ") + kListing + " WHERE name=?1");
     find.bindText(1, name);
-    return find.step();
+    if (!find.step()) return std::nullopt;
+    return listedAt(find, 0, std::string(name));
 }
 
 std::optional<SyncedEntry> SyncState::ofUid(std::string_view uid) const {
@@ -173,7 +214,8 @@ std::optional<std::string> SyncState::otherTable() const {
 void SyncState::put(const SyncedEntry& e, std::string_view card) {
     {
         Statement keep(*table_.db_, "INSERT OR REPLACE INTO " + quotedName(kSyncTable) +
-                                        " (folder, uid, file, size, mtime, inode, digest) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+                                        " (folder, uid, file, size, mtime, inode, digest, row) VALUES (?1, ?2, ?3, ?4, ?5,"
+                                        " ?6, ?7, (SELECT row FROM " + quotedName(kUidTable) + " WHERE tbl=?8 AND uid=?2))");
         keep.bind(1, folder_);
         keep.bindText(2, e.uid);
         keep.bindText(3, e.file);
@@ -181,6 +223,7 @@ void SyncState::put(const SyncedEntry& e, std::string_view card) {
         keep.bind(5, e.stamp.mtime);
         keep.bind(6, e.stamp.inode);
         keep.bindText(7, e.digest);
+        keep.bindText(8, table_.table_);
         keep.step();
     }
     Statement keep(*table_.db_, "INSERT OR REPLACE INTO " + quotedName(kSyncCardsTable) +
@@ -198,6 +241,7 @@ void SyncState::rename(std::string_view uid, std::string_view file) {
     change.bindText(2, uid);
     change.bindText(3, file);
     change.step();
+    touch({std::string(uid)});
 }
 
 void SyncState::drop(std::string_view uid) {
@@ -209,24 +253,61 @@ void SyncState::drop(std::string_view uid) {
     }
 }
 
+// The listing and the entries side by side in the order of the names, two plain scans
+// instead of a search for each file.
 void SyncState::forEachNewFile(const std::function<void(const ListedFile&)>& visit) const {
-    const std::string sql = std::string("SELECT l.name, l.regular, l.size, l.mtime, l.inode FROM ") + kListing +
-                            " AS l WHERE l.name>?3 AND NOT EXISTS (SELECT 1 FROM " + quotedName(kSyncTable) +
-                            " AS s WHERE s.folder=?2 AND s.file=l.name) ORDER BY l.name LIMIT " +
-                            std::to_string(kSlice);
+    const std::string files = std::string("SELECT name, regular, size, mtime, inode FROM ") + kListing +
+                              " WHERE name>?1 ORDER BY name";
+    const std::string entries = "SELECT file, uid, size, mtime, inode FROM " + quotedName(kSyncTable) +
+                                " INDEXED BY " + quotedName(kSyncFilesIndex) + " WHERE folder=?1 AND file>?2 ORDER BY file";
     std::string after;
-    for (;;) {
-        std::vector<ListedFile> slice;
+    for (bool more = true; more;) {
+        std::vector<ListedFile> fresh;
+        std::vector<std::string> touched;
         {
-            Statement find(*table_.db_, sql);
-            find.bindText(1, table_.table_);
-            find.bind(2, folder_);
-            find.bindText(3, after);
-            while (find.step()) slice.push_back(*listedAt(find, 1, find.text(0)));
+            const std::string from = after;  // bound, so kept as it is while `after` moves on
+            Statement file(*table_.db_, files);
+            file.bindText(1, from);
+            Statement entry(*table_.db_, entries);
+            entry.bind(1, folder_);
+            entry.bindText(2, from);
+            bool entryLeft = entry.step();
+            more = false;
+            while (file.step()) {
+                const std::string_view name = file.textView(0);
+                const bool regular = file.integer(1) != 0;
+                const FileStamp stamp{file.integer(2), file.integer(3), file.integer(4)};
+                bool known = false;
+                for (; entryLeft; entryLeft = entry.step()) {
+                    const std::string_view named = entry.textView(0);
+                    if (named > name) break;
+                    known = known || named == name;
+                    const FileStamp synced{entry.integer(2), entry.integer(3), entry.integer(4)};
+                    if (named != name || !regular || synced != stamp) touched.push_back(entry.text(1));
+                }
+                if (!known) fresh.push_back(ListedFile{std::string(name), regular, stamp});
+                after.assign(name);
+                if (fresh.size() + touched.size() >= kSlice) {
+                    more = true;
+                    break;
+                }
+            }
+            for (; !more && entryLeft; entryLeft = entry.step()) {  // past the last name: files gone
+                touched.push_back(entry.text(1));
+                after = entry.text(0);
+                more = touched.size() >= kSlice;
+            }
         }
-        if (slice.empty()) return;
-        after = slice.back().name;
-        for (const ListedFile& file : slice) visit(file);
+        touch(touched);
+        for (const ListedFile& f : fresh) visit(f);
+    }
+}
+
+void SyncState::touch(const std::vector<std::string>& uids) const {
+    for (const std::string& uid : uids) {
+        Statement add(*table_.db_, std::string("INSERT OR IGNORE INTO ") + kTouched + " (uid) VALUES (?1)");
+        add.bindText(1, uid);
+        add.step();
     }
 }
 
@@ -242,17 +323,18 @@ std::string SyncState::digestOf(std::int64_t id, std::string_view uid) const {
 }
 
 std::int64_t SyncState::forEachRow(std::int64_t lastRow, const std::function<void(const RowAndState&)>& visit) const {
-    const int entryAt0 = static_cast<int>(table_.columnCount_) + 3;
     const std::string digest = digestSql("u.uid", table_.rowColumns_, "k.card");
-    const std::string sql = "SELECT t.rowid," + table_.rowColumns_ + ",u.uid," + digest +
-                            " AS d,s.file,s.size,s.mtime,s.inode,s.digest,l.regular,l.size,l.mtime,l.inode FROM " +
+    // In the order of the rows, so that every search of the walk starts where the last ended:
+    // a row is passed over when an entry of this folder has its row and its digest and its
+    // file was not touched.
+    const std::string sql = "SELECT t.rowid," + table_.rowColumns_ + ",u.uid," + digest + " AS d FROM " +
                             quotedName(kUidTable) + " AS u JOIN " + table_.quoted_ +
                             " AS t ON t.rowid=u.row LEFT JOIN " + quotedName(kKeptTable) +
-                            " AS k ON k.tbl=u.tbl AND k.uid=u.uid LEFT JOIN " + quotedName(kSyncTable) +
-                            " AS s ON s.folder=?2 AND s.uid=u.uid LEFT JOIN " + kListing +
-                            " AS l ON l.name=s.file WHERE u.tbl=?1 AND u.row>?3 AND u.row<=?4 AND (s.uid IS NULL OR"
-                            " l.name IS NULL OR l.regular=0 OR l.size<>s.size OR l.mtime<>s.mtime OR l.inode<>s.inode OR"
-                            " s.digest<>d) ORDER BY u.row LIMIT " + std::to_string(kSlice);
+                            " AS k ON k.tbl=u.tbl AND k.uid=u.uid WHERE u.tbl=?1 AND u.row>?3 AND u.row<=?4 AND"
+                            " (NOT EXISTS (SELECT 1 FROM " + quotedName(kSyncTable) + " AS s INDEXED BY " +
+                            quotedName(kSyncRowIndex) + " WHERE s.folder=?2 AND s.row=u.row AND s.digest=d) OR"
+                            " EXISTS (SELECT 1 FROM " + kTouched + " AS x WHERE x.uid=u.uid)) ORDER BY u.row LIMIT " +
+                            std::to_string(kSlice);
     std::int64_t rows = 0;  // before the visits, which may delete some
     {
         Statement count(*table_.db_, "SELECT count(*) FROM " + quotedName(kUidTable) + " WHERE tbl=?1 AND row<=?2");
@@ -261,6 +343,7 @@ std::int64_t SyncState::forEachRow(std::int64_t lastRow, const std::function<voi
         count.step();
         rows = count.integer(0);
     }
+    const int uidAt = static_cast<int>(table_.columnCount_) + 1;
     std::int64_t after = std::numeric_limits<std::int64_t>::min(), visited = 0;
     for (;;) {
         std::vector<RowAndState> slice;
@@ -274,14 +357,13 @@ std::int64_t SyncState::forEachRow(std::int64_t lastRow, const std::function<voi
                 RowAndState r;
                 r.id = find.integer(0);
                 for (std::size_t i = 0; i < table_.columnCount_; ++i) r.columns.push_back(find.value(1 + static_cast<int>(i)));
-                r.uid = find.text(entryAt0 - 2);
-                r.digest = find.text(entryAt0 - 1);
-                r.entry = entryAt(find, entryAt0, r.uid);
-                if (r.entry) r.file = listedAt(find, entryAt0 + 5, r.entry->file);
+                r.uid = find.text(uidAt);
+                r.digest = find.text(uidAt + 1);
                 slice.push_back(std::move(r));
             }
         }
         if (slice.empty()) break;
+        for (RowAndState& r : slice) fillState(r);
         after = slice.back().id;
         visited += static_cast<std::int64_t>(slice.size());
         for (const RowAndState& r : slice) visit(r);
@@ -289,30 +371,51 @@ std::int64_t SyncState::forEachRow(std::int64_t lastRow, const std::function<voi
     return rows - visited;
 }
 
+// The entry of a row the walk stopped at, and its file as listed; the entry learns the
+// row's number, which changes when the row was taken back or restored.
+void SyncState::fillState(RowAndState& r) const {
+    r.entry = ofUid(r.uid);
+    if (!r.entry) return;
+    r.file = listed(r.entry->file);
+    Statement learn(*table_.db_, "UPDATE " + quotedName(kSyncTable) +
+                                     " SET row=?3 WHERE folder=?1 AND uid=?2 AND row IS NOT ?3");
+    learn.bind(1, folder_);
+    learn.bindText(2, r.uid);
+    learn.bind(3, r.id);
+    learn.step();
+}
+
+// The entries and the table's UIDs side by side in the order of the UIDs.
 void SyncState::forEachGoneRow(
     const std::function<void(const SyncedEntry&, const std::optional<ListedFile>&)>& visit) const {
-    const std::string sql = "SELECT s.uid,s.file,s.size,s.mtime,s.inode,s.digest,l.regular,l.size,l.mtime,l.inode FROM " +
-                            quotedName(kSyncTable) + " AS s LEFT JOIN " + kListing +
-                            " AS l ON l.name=s.file WHERE s.folder=?2 AND s.uid>?3 AND NOT EXISTS (SELECT 1 FROM " +
-                            quotedName(kUidTable) + " AS u WHERE u.tbl=?1 AND u.uid=s.uid) ORDER BY s.uid LIMIT " +
-                            std::to_string(kSlice);
+    const std::string entries = "SELECT uid, file, size, mtime, inode, digest FROM " + quotedName(kSyncTable) +
+                                " WHERE folder=?1 AND uid>?2 ORDER BY uid";
+    const std::string uids = "SELECT uid FROM " + quotedName(kUidTable) + " WHERE tbl=?1 AND uid>?2 ORDER BY uid";
     std::string after;
-    for (;;) {
-        std::vector<std::pair<SyncedEntry, std::optional<ListedFile>>> slice;
+    for (bool more = true; more;) {
+        std::vector<SyncedEntry> gone;
         {
-            Statement find(*table_.db_, sql);
-            find.bindText(1, table_.table_);
-            find.bind(2, folder_);
-            find.bindText(3, after);
-            while (find.step()) {
-                SyncedEntry e = *entryAt(find, 1, find.text(0));
-                std::optional<ListedFile> file = listedAt(find, 6, e.file);
-                slice.emplace_back(std::move(e), std::move(file));
+            const std::string from = after;  // bound, so kept as it is while `after` moves on
+            Statement entry(*table_.db_, entries);
+            entry.bind(1, folder_);
+            entry.bindText(2, from);
+            Statement row(*table_.db_, uids);
+            row.bindText(1, table_.table_);
+            row.bindText(2, from);
+            bool rowLeft = row.step();
+            more = false;
+            while (entry.step()) {
+                const std::string_view uid = entry.textView(0);
+                while (rowLeft && row.textView(0) < uid) rowLeft = row.step();
+                if (!rowLeft || row.textView(0) != uid) gone.push_back(*entryAt(entry, 1, std::string(uid)));
+                after.assign(uid);
+                if (gone.size() >= kSlice) {
+                    more = true;
+                    break;
+                }
             }
         }
-        if (slice.empty()) return;
-        after = slice.back().first.uid;
-        for (const auto& [entry, file] : slice) visit(entry, file);
+        for (const SyncedEntry& e : gone) visit(e, listed(e.file));
     }
 }
 

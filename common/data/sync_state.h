@@ -11,7 +11,8 @@
 // ContactTable's transaction.
 // The folder's listing of this pass is held in a temporary table beside it, so that the
 // three sides (rows, state, files) are joined by SQLite and not held in memory: a pass
-// walks them in slices, whatever the number of contacts.
+// walks them in slices, whatever the number of contacts. The entries also keep the row
+// they were synced with, so that the walk of the rows meets them in the rows' order.
 
 #include "common/data/value.h"
 
@@ -63,10 +64,12 @@ public:
     // read the whole table).
     static bool everyRowHasAUid(const ContactTable& table);
 
-    // The listing of this pass, replacing the last one.
+    // The listing of this pass, replacing the last one: cleared, listed file by file, ended.
     void clearListing();
-    void list(const ListedFile& file);
+    void list(ListedFile file);
+    void endListing();
     bool isListed(std::string_view name) const;
+    std::optional<ListedFile> listed(std::string_view name) const;
 
     std::optional<SyncedEntry> ofUid(std::string_view uid) const;
     std::string cardOf(std::string_view uid) const;  // "" when none
@@ -84,7 +87,8 @@ public:
 
     // The walks, each in slices of a few hundred: the visitor may change the table and the
     // state between calls.
-    // Listed files no entry names.
+    // Listed files no entry names. The first walk of a pass: on the way it notes the entries
+    // whose file is gone or changed, which forEachRow then visits.
     void forEachNewFile(const std::function<void(const ListedFile&)>& visit) const;
     // Rows up to `lastRow` (each has a UID), with their entry and its file as listed: only
     // those that are not as the state has them (a new row, another digest, a file gone or
@@ -102,9 +106,13 @@ public:
     void forEachGoneRow(const std::function<void(const SyncedEntry&, const std::optional<ListedFile>&)>& visit) const;
 
 private:
+    void fillState(RowAndState& r) const;
+    void touch(const std::vector<std::string>& uids) const;
+
     ContactTable& table_;
     std::string vdir_;
     std::int64_t folder_ = 0;  // the number of this table and vdir
+    std::vector<ListedFile> listedNow_;  // listed, not yet in the listing's table
 };
 
 

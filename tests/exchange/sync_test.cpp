@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -244,6 +245,19 @@ std::vector<Case> cases() {
          }},
         {"a file written again as it was: no change",
          [](Synced& s) { writeText(s.fileOf("2"), readFile(s.fileOf("2"))); },
+         {.unchanged = 3},
+         kAsSynced},
+        {"a record deleted and brought back under a new row: nothing to do",
+         [](Synced& s) {
+             data::ContactTable& table = s.source.table();
+             const std::int64_t before = *table.rowOfRecNo(2);
+             table.begin();
+             table.remove(before);
+             table.commit();
+             data::DeletedRecords deleted(s.source.connection(), "reminder");
+             deleted.restore(deleted.list()[0].id);
+             EXPECT_NE(*table.rowOfRecNo(2), before);
+         },
          {.unchanged = 3},
          kAsSynced},
         {"a file renamed: followed, nothing deleted",
@@ -513,6 +527,38 @@ TEST(SyncFaults, ASecondWriterHoldingTheTableIsRefusedInWords) {
     } catch (const data::Error& e) {
         EXPECT_EQ(e.number(), data::kCurrentlyLocked);
     }
+}
+
+// More changes than one slice of a walk holds, each way and of each kind.
+TEST(SyncMany, ChangesBeyondOneSliceArriveEachWay) {
+    constexpr int kRows = 1500, kEach = 600;
+    Synced s;
+    for (int i = 4; i <= kRows; ++i) s.source.add(row(std::to_string(i), "N" + std::to_string(i)));
+    ASSERT_EQ(s.sync().addedToFolder, kRows - 3);
+    std::vector<fs::path> files;  // named by their UIDs
+    for (const auto& entry : fs::directory_iterator(s.vdir))
+        if (entry.path().extension() == ".vcf") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(kRows));
+    std::string inRegister;
+    for (int i = 0; i < kEach; ++i) {
+        fs::remove(files[static_cast<std::size_t>(i)]);
+        inRegister += (i ? ",'" : "'") + files[static_cast<std::size_t>(kEach + i)].stem().string() + "'";
+        writeText(s.vdir / ("new-" + std::to_string(i) + ".vcf"), card("new-" + std::to_string(i), "NEW"));
+    }
+    s.sql("DELETE FROM reminder WHERE rowid IN (SELECT row FROM quillory_uid WHERE uid IN (" + inRegister + "))");
+    std::string last = readFile(files.back());
+    last.replace(last.find("\r\nFN:"), 5, "\r\nFN:CHANGED ");
+    writeText(files.back(), last);
+
+    const exchange::SyncSummary summary = s.sync();
+    EXPECT_EQ(countsOf(summary), (Counts{.addedToTable = kEach, .updatedInTable = 1, .deletedFromTable = kEach,
+                                         .deletedFromFolder = kEach, .unchanged = kRows - 2 * kEach - 1}))
+        << exchange::syncReport(summary);
+    const exchange::SyncSummary again = s.sync();
+    EXPECT_EQ(countsOf(again), (Counts{.unchanged = kRows - kEach})) << exchange::syncReport(again);
+    EXPECT_EQ(s.source.rows().size(), static_cast<std::size_t>(kRows - kEach));
+    EXPECT_EQ(s.fileNames().size(), static_cast<std::size_t>(kRows - kEach + 1));  // and the marker
 }
 
 }  // namespace
