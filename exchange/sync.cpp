@@ -90,7 +90,7 @@ private:
 
     // What is stored now, its digest and its card, as the state keeps them.
     void record(std::int64_t id, const std::string& uid, const std::string& file, const FileStamp& stamp) {
-        state_.put(SyncedEntry{uid, file, stamp, state_.digestOf(id, uid)}, storedCard(id, uid));
+        state_.put(SyncedEntry{uid, file, stamp, state_.digestOf(id, uid)}, storedCard(id, uid), id);
     }
 
     // The number an import gives: the card's own while it is free, else the next free one.
@@ -128,9 +128,9 @@ private:
             state_.rename(uid, f.name);  // renamed in the folder: read under its new name
             return;
         }
-        if (table_.rowOfUid(uid)) {
+        if (const std::optional<std::int64_t> row = table_.rowOfUid(uid)) {
             // Its row is met in the walk of the rows, which pairs the two.
-            state_.put(SyncedEntry{uid, f.name, stamp, std::string()}, std::string());
+            state_.put(SyncedEntry{uid, f.name, stamp, std::string()}, std::string(), *row);
             return;
         }
         record(addRow(card, uid), uid, f.name, stamp);
@@ -140,7 +140,7 @@ private:
     void pairRow(const SyncState::RowAndState& r) {
         const SyncedEntry& e = *r.entry;
         if (!r.file) {
-            writeFile(r.id, r.uid, e.file);
+            writeFile(r, e.file);
             ++summary_.addedToFolder;
             return;
         }
@@ -161,7 +161,7 @@ private:
         const bool rowChanged = r.digest != e.digest;
         if (!r.file) {
             if (rowChanged) {
-                writeFile(r.id, r.uid, e.file);
+                writeFile(r, e.file);
                 ++summary_.addedToFolder;  // removed there, changed here: the change wins
                 return;
             }
@@ -176,7 +176,7 @@ private:
                 ++summary_.unchanged;
                 return;
             }
-            writeFile(r.id, r.uid, e.file);
+            writeFile(r, e.file);
             ++summary_.updatedInFolder;
             return;
         }
@@ -189,7 +189,7 @@ private:
         const bool fileChanged = syncedCardOf(card, r.columns[0], r.uid, year()) != base;
         if (!fileChanged) {
             if (rowChanged) {
-                writeFile(r.id, r.uid, e.file);
+                writeFile(r, e.file);
                 ++summary_.updatedInFolder;
             } else {
                 record(r.id, r.uid, e.file, stamp);  // touched, not changed
@@ -204,14 +204,15 @@ private:
     void addFile(const SyncState::RowAndState& r) {
         const std::string name = cardFileName(r.uid);
         if (state_.isListed(name)) leaveAlone("holds another card; the contact with UID " + r.uid + " was not written");
-        writeFile(r.id, r.uid, name);
+        writeFile(r, name);
         ++summary_.addedToFolder;
     }
 
-    void writeFile(std::int64_t id, const std::string& uid, const std::string& name) {
-        const std::string card = storedCard(id, uid);
+    // The row as the walk read it, unchanged since: its card written, its digest kept.
+    void writeFile(const SyncState::RowAndState& r, const std::string& name) {
+        const std::string card = syncedCard(r.columns, r.uid, keptOf(r.uid));
         const FileStamp stamp = folder_.write(name, card);
-        state_.put(SyncedEntry{uid, name, stamp, state_.digestOf(id, uid)}, card);
+        state_.put(SyncedEntry{r.uid, name, stamp, r.digest}, card, r.id);
     }
 
     // Changed only in the folder: the row takes it and keeps its number.
@@ -246,7 +247,7 @@ private:
         }
         const std::string synced = storedCard(id, uid);
         const FileStamp written = synced == theirs ? stamp : folder_.write(file, synced);
-        state_.put(SyncedEntry{uid, file, written, state_.digestOf(id, uid)}, synced);
+        state_.put(SyncedEntry{uid, file, written, state_.digestOf(id, uid)}, synced, id);
     }
 
     // Known to the state, its row gone from the table.

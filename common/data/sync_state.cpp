@@ -211,11 +211,11 @@ std::optional<std::string> SyncState::otherTable() const {
     return find.text(0);
 }
 
-void SyncState::put(const SyncedEntry& e, std::string_view card) {
+void SyncState::put(const SyncedEntry& e, std::string_view card, std::int64_t row) {
     {
         Statement keep(*table_.db_, "INSERT OR REPLACE INTO " + quotedName(kSyncTable) +
                                         " (folder, uid, file, size, mtime, inode, digest, row) VALUES (?1, ?2, ?3, ?4, ?5,"
-                                        " ?6, ?7, (SELECT row FROM " + quotedName(kUidTable) + " WHERE tbl=?8 AND uid=?2))");
+                                        " ?6, ?7, ?8)");
         keep.bind(1, folder_);
         keep.bindText(2, e.uid);
         keep.bindText(3, e.file);
@@ -223,7 +223,7 @@ void SyncState::put(const SyncedEntry& e, std::string_view card) {
         keep.bind(5, e.stamp.mtime);
         keep.bind(6, e.stamp.inode);
         keep.bindText(7, e.digest);
-        keep.bindText(8, table_.table_);
+        keep.bind(8, row);
         keep.step();
     }
     Statement keep(*table_.db_, "INSERT OR REPLACE INTO " + quotedName(kSyncCardsTable) +

@@ -77,7 +77,7 @@ public:
     bool knowsAny() const;
     // Another table of this file synced with the same vdir, if any (as stored).
     std::optional<std::string> otherTable() const;
-    void put(const SyncedEntry& entry, std::string_view card);
+    void put(const SyncedEntry& entry, std::string_view card, std::int64_t row);  // `row`: the one it was synced with
     void rename(std::string_view uid, std::string_view file);  // its stamp cleared: read again
     void drop(std::string_view uid);
 
