@@ -2,10 +2,9 @@
 // What the records window tells the user of one kind of exchange (Import, Export, Sync),
 // shared by the files that run them through form1::runExchange.
 
-#include <QFile>
-#include <QString>
+#include "records/file_names.h"
 
-#include <filesystem>
+#include <QString>
 
 namespace records {
 
@@ -16,10 +15,5 @@ struct ExchangeWords {
     QString failed;
     QString tableFailed;  // the table could not be written or read
 };
-
-// A file or folder named in a dialog, as the file system spells it.
-inline std::filesystem::path pathOf(const QString& file) {
-    return std::filesystem::path(QFile::encodeName(file).toStdString());
-}
 
 }  // namespace records

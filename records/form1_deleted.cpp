@@ -10,8 +10,8 @@
 #include "common/data/modes.h"
 #include "common/data/recordset.h"
 #include "common/toolkit/shell.h"
+#include "records/file_names.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -25,9 +25,6 @@ const QString kUndoTitle = QStringLiteral("Undo Delete !");
 const QString kBackupTitle = QStringLiteral("Back Up !");
 const QString kRestoreTitle = QStringLiteral("Restore !");
 const QString kDatabaseFilter = QStringLiteral("Quillory Databases (*.mdb);;All Files (*)");
-
-std::filesystem::path pathOf(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
-QString textOf(const std::filesystem::path& file) { return QFile::decodeName(file.c_str()); }
 
 void say(const QString& text, const QString& title, toolkit::Icon icon = toolkit::Icon::Information) {
     toolkit::shell().messageBox(text, title, icon);
