@@ -52,31 +52,18 @@ struct Failure {
 Request parse(Direction direction, int argc, char** argv) {
     Request request;
     request.direction = direction;
-    std::vector<std::string> operands;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw UsageError{std::string(arg) + " needs a value"};
-            return argv[++i];
-        };
-        if (arg == "--personal") {
-            request.personal = true;
-        } else if (arg == "--password-file") {
-            request.passwordFile = fs::path(value());
-        } else if (arg == "--format") {
-            const std::string name = value();
-            request.format = exchange::formatNamed(name);
-            if (!request.format) throw UsageError{"no format named " + name};
-        } else if (arg.size() > 1 && arg.front() == '-' && arg != "-") {
-            throw UsageError{"no option " + std::string(arg)};
-        } else {
-            operands.emplace_back(arg);
-        }
-    }
-    if (operands.size() != 2) throw UsageError{"a program folder and a file are needed"};
-    request.folder = operands[0];
-    request.file = operands[1];
-    if (request.passwordFile && !request.personal) throw UsageError{"--password-file goes with --personal"};
+    const auto format = [&](std::string_view option, const OptionValue& value) {
+        if (option != "--format") return false;
+        const std::string name = value();
+        request.format = exchange::formatNamed(name);
+        if (!request.format) throw UsageError{"no format named " + name};
+        return true;
+    };
+    ModeArguments arguments = parseModeArguments(argc, argv, 2, "a program folder and a file are needed", format);
+    request.personal = arguments.personal;
+    request.passwordFile = std::move(arguments.passwordFile);
+    request.folder = arguments.operands[0];
+    request.file = arguments.operands[1];
     return request;
 }
 
@@ -297,15 +284,21 @@ data::Connection openContacts(const fs::path& folder, bool personal, const std::
 int exportCommand(int argc, char** argv) { return run(Direction::Export, argc, argv); }
 int importCommand(int argc, char** argv) { return run(Direction::Import, argc, argv); }
 
-ModeArguments parseModeArguments(int argc, char** argv, std::size_t needed, const std::string& missing) {
+ModeArguments parseModeArguments(int argc, char** argv, std::size_t needed, const std::string& missing,
+                                 const ExtraOption& extra) {
     ModeArguments arguments;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        const OptionValue value = [&]() -> std::string {
+            if (i + 1 >= argc) throw UsageError{std::string(arg) + " needs a value"};
+            return argv[++i];
+        };
         if (arg == "--personal") {
             arguments.personal = true;
         } else if (arg == "--password-file") {
-            if (i + 1 >= argc) throw UsageError{"--password-file needs a value"};
-            arguments.passwordFile = std::filesystem::path(argv[++i]);
+            arguments.passwordFile = std::filesystem::path(value());
+        } else if (extra && extra(arg, value)) {
+            continue;
         } else if (arg.size() > 1 && arg.front() == '-') {
             throw UsageError{"no option " + std::string(arg)};
         } else {

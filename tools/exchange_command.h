@@ -5,8 +5,10 @@
 #include "common/data/connection.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -30,13 +32,18 @@ struct UsageError {
 };
 
 // The options that name a mode's table (--personal, --password-file FILE) and the operands,
-// of which `needed` must be given, else UsageError `missing`.
+// of which `needed` must be given, else UsageError `missing`. A command's own options go to
+// `extra`, which says whether it took the option (reading its value through the second
+// argument); any other option is a UsageError. "-" is an operand.
 struct ModeArguments {
     bool personal = false;
     std::optional<std::filesystem::path> passwordFile;
     std::vector<std::string> operands;
 };
-ModeArguments parseModeArguments(int argc, char** argv, std::size_t needed, const std::string& missing);
+using OptionValue = std::function<std::string()>;
+using ExtraOption = std::function<bool(std::string_view option, const OptionValue& value)>;
+ModeArguments parseModeArguments(int argc, char** argv, std::size_t needed, const std::string& missing,
+                                 const ExtraOption& extra = {});
 
 int currentYear();  // local time, for ages as a save derives them
 
