@@ -260,6 +260,15 @@ std::vector<Case> cases() {
          },
          {.unchanged = 3},
          kAsSynced},
+        {"a state kept before entries knew their rows: read as it is, nothing to do",
+         [](Synced& s) {
+             s.sql("DROP INDEX quillory_sync_row");
+             s.sql("DROP INDEX quillory_sync_files");
+             s.sql("ALTER TABLE quillory_sync DROP COLUMN row");
+             s.sql("CREATE INDEX quillory_sync_file ON quillory_sync (folder, file)");
+         },
+         {.unchanged = 3},
+         kAsSynced},
         {"a file renamed: followed, nothing deleted",
          [](Synced& s) { fs::rename(s.fileOf("2"), s.vdir / "renamed.vcf"); },
          {.unchanged = 3},
