@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -507,6 +511,43 @@ TEST(SyncFaults, AFolderThatVanishesMidwayChangesNothing) {
     EXPECT_EQ(summary.deletedFromTable, 1) << exchange::syncReport(summary);
     EXPECT_EQ(m.source.rows().size(), 199u);
     EXPECT_EQ(m.sync().unchanged, 199);
+}
+
+// A folder on a file system of its own that turns read-only halfway through a pass. Run as
+// the test sync_read_only, in a mount namespace of its own.
+TEST(SyncFaults, AFolderTurnedReadOnlyMidwayChangesNoRowAndTheNextConverges) {
+    if (!std::getenv("QUILLORY_OWN_MOUNTS")) GTEST_SKIP() << "runs as sync_read_only, in a mount namespace of its own";
+    Midway m;
+    m.vdir = m.dir / "mounted";
+    fs::create_directory(m.vdir);
+    if (::mount("tmpfs", m.vdir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=0700") != 0)
+        GTEST_SKIP() << "no file system of our own here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } const unmount{m.vdir};
+    const auto remount = [&](unsigned long flags) {
+        return ::mount(nullptr, m.vdir.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | flags, nullptr) == 0;
+    };
+    const Rows before = m.source.rows();
+    bool turned = false;
+    try {
+        m.syncWith([&](const exchange::Progress&) {
+            turned = turned || remount(MS_RDONLY);
+            return true;
+        });
+        ADD_FAILURE() << "a pass into a read-only folder went through";
+    } catch (const exchange::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Read-only file system"), std::string::npos) << e.what();
+    }
+    ASSERT_TRUE(turned) << std::strerror(errno);
+    EXPECT_EQ(m.source.rows(), before);
+    ASSERT_TRUE(remount(0)) << std::strerror(errno);
+    const exchange::SyncSummary summary = m.sync();
+    EXPECT_GT(summary.unchanged, 0) << "the files written before the fault were not paired: " << exchange::syncReport(summary);
+    EXPECT_EQ(summary.addedToFolder + summary.unchanged, 200) << exchange::syncReport(summary);
+    EXPECT_EQ(m.fileNames().size(), 201u);  // and the marker
+    EXPECT_EQ(m.sync().unchanged, 200);
 }
 
 TEST(SyncFaults, ACancelledPassChangesNoRowAndTheNextConverges) {
