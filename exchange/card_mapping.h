@@ -5,12 +5,18 @@
 #include "exchange/contact.h"
 #include "exchange/vcard/vcard.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
 namespace exchange {
 
 inline constexpr const char* kOurProductId = "-//Quillory//Quillory//EN";  // the first property we write
+
+// The TYPE of the Phone column's TEL when no card kept says its kind: a voice number at
+// home. A bare "voice" says no kind, and address books that keep only home, work, cell and
+// fax numbers drop it.
+inline constexpr std::array<const char*, 2> kPhoneTypes = {"home", "voice"};
 
 // The index in the card's properties of the one that gave each column; -1 for none.
 struct Feeders {

@@ -129,22 +129,30 @@ class OwnProperties {
 public:
     explicit OwnProperties(const std::vector<Property>& properties) : properties_(properties) {}
 
+    using Values = std::initializer_list<std::string_view>;
+
     // The next property, without group, named `name`, with no parameter or only
-    // `parameter`=`value`; its value for `matches` to judge.
+    // `parameter`=`values` (or the older form `formerly`); its value for `matches` to judge.
     template <class Match>
-    bool next(std::string_view name, std::string_view parameter, std::string_view value, const Match& matches) {
+    bool next(std::string_view name, std::string_view parameter, Values values, const Match& matches,
+              Values formerly = {}) {
         if (at_ >= properties_.size()) return false;
         const Property& p = properties_[at_++];
         if (!p.group.empty() || p.name != name) return false;
         if (parameter.empty() != p.parameters.empty()) return false;
-        if (!parameter.empty() && (p.parameters.size() != 1 || p.parameters[0].name != parameter ||
-                                   p.parameters[0].values.size() != 1 || p.parameters[0].values[0] != value))
+        if (!parameter.empty() &&
+            (p.parameters.size() != 1 || p.parameters[0].name != parameter ||
+             !(same(p.parameters[0].values, values) || (formerly.size() && same(p.parameters[0].values, formerly)))))
             return false;
         return matches(p.value);
     }
     bool atEnd() const { return at_ == properties_.size(); }
 
 private:
+    static bool same(const std::vector<std::string>& read, Values values) {
+        return std::equal(read.begin(), read.end(), values.begin(), values.end());
+    }
+
     const std::vector<Property>& properties_;
     std::size_t at_ = 0;
 };
@@ -173,10 +181,13 @@ bool isOurs(const Card& card, const Contact& c) {
         const std::vector<Parameter> omitted = birthdayParameters(*c.birthday, version);
         const std::string_view parameter = omitted.empty() ? std::string_view() : omitted[0].name;
         const std::string_view value = omitted.empty() ? std::string_view() : omitted[0].values[0];
-        if (!own.next("BDAY", parameter, value, equals(birthdayValue(*c.birthday, version)))) return false;
+        if (!own.next("BDAY", parameter, {value}, equals(birthdayValue(*c.birthday, version)))) return false;
     }
-    if (!c.phone.empty() && !own.next("TEL", "TYPE", "voice", escaped(c.phone))) return false;
-    if (!c.mobile.empty() && !own.next("TEL", "TYPE", "cell", escaped(c.mobile))) return false;
+    // Our cards once gave the phone a bare "voice": such a card keeps nothing either.
+    if (!c.phone.empty() &&
+        !own.next("TEL", "TYPE", {kPhoneTypes[0], kPhoneTypes[1]}, escaped(c.phone), {"voice"}))
+        return false;
+    if (!c.mobile.empty() && !own.next("TEL", "TYPE", {"cell"}, escaped(c.mobile))) return false;
     if ((!c.address.empty() || !c.city.empty() || !c.country.empty()) &&
         !own.next("ADR", {}, {}, [&](std::string_view v) { return isJoined(v, {"", "", c.address, c.city, "", "", c.country}); }))
         return false;

@@ -238,7 +238,7 @@ std::vector<Property> propertiesOf(const Contact& c, vcard::Version version) {
         out.push_back(property(genderName(version).c_str(), {}, gender));
     if (c.birthday)
         out.push_back(property("BDAY", birthdayParameters(*c.birthday, version), birthdayValue(*c.birthday, version)));
-    if (!c.phone.empty()) out.push_back(property("TEL", {{"TYPE", {"voice"}}}, escape(c.phone)));
+    if (!c.phone.empty()) out.push_back(property("TEL", {{"TYPE", {kPhoneTypes.begin(), kPhoneTypes.end()}}}, escape(c.phone)));
     if (!c.mobile.empty()) out.push_back(property("TEL", {{"TYPE", {"cell"}}}, escape(c.mobile)));
     if (!c.address.empty() || !c.city.empty() || !c.country.empty())
         out.push_back(property("ADR", {}, vcard::joinComponents({"", "", c.address, c.city, "", "", c.country})));
