@@ -1,5 +1,7 @@
 #include "exchange/exchange.h"
 
+#include "exchange/abook/abook_file.h"
+#include "exchange/abook_contacts.h"
 #include "exchange/csv/csv_file.h"
 #include "common/data/contact_table.h"
 #include "exchange/csv_contacts.h"
@@ -214,6 +216,20 @@ void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
     }
 }
 
+void readEntries(Importer& importer, std::istream& in, const Fraction& fraction) {
+    abook::Reader reader(in);
+    abook::Entry entry;
+    abook::Skipped skipped;
+    for (;;) {
+        const abook::Reader::Result result = reader.next(entry, skipped);
+        if (result == abook::Reader::Result::End) return;
+        const bool goOn = result == abook::Reader::Result::Entry
+                              ? importer.take(contactOfEntry(entry), Place{{}, entry.line}, fraction)
+                              : importer.skip(Place{{}, skipped.line}, skipped.why, fraction);
+        if (!goOn) return;
+    }
+}
+
 Format sniff(const std::string& start) { return vcard::looksLikeVcard(start) ? Format::VCard : Format::Csv; }
 
 std::filesystem::path folderOf(const data::ContactTable& table) { return table.databaseFile().parent_path(); }
@@ -253,7 +269,9 @@ Summary importContacts(data::ContactTable& table, std::istream& in, std::optiona
 
     Importer importer(table, options);
     const Fraction fraction = [&] { return fractionOf(whole, spool.size()); };
-    if (format.value_or(sniff(start)) == Format::Csv) {
+    if (!format && abook::looksLikeAbook(start)) {  // told by its header only: no format names it
+        readEntries(importer, whole, fraction);
+    } else if (format.value_or(sniff(start)) == Format::Csv) {
         readRows(importer, whole, fraction);
     } else {
         readCards(importer, whole, {}, fraction);
