@@ -1,6 +1,7 @@
 #include "exchange/abook/abook_file.h"
 
 #include "common/text/ascii.h"
+#include "common/text/utf8.h"
 
 #include <algorithm>
 
@@ -85,13 +86,14 @@ void Reader::set(std::string name, std::string_view value) {
         held_ -= same->value.size();
         entry_.fields.erase(same);
     }
-    held_ += value.size();
+    std::string utf8 = text::utf8OrCp1252(std::string(value));  // abook writes what the terminal gave it
+    held_ += utf8.size();
     if (held_ > kMaxEntryBytes) {
         why_ = "its values run over " + std::to_string(kMaxEntryBytes >> 20) + " MiB";
         entry_.fields.clear();  // passed over: nothing more is held
         return;
     }
-    entry_.fields.push_back(Field{std::move(name), std::string(value)});
+    entry_.fields.push_back(Field{std::move(name), std::move(utf8)});
 }
 
 void Reader::take(std::string_view line) {

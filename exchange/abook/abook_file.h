@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxEntryBytes = 16 << 20;
 
 struct Field {
     std::string name;   // lower-cased, blanks around it trimmed
-    std::string value;  // as written, a closing CR taken off
+    std::string value;  // as written, a closing CR taken off; in UTF-8, else read as windows-1252
 };
 
 struct Entry {
