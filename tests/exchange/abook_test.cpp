@@ -157,7 +157,7 @@ TEST(AbookFile, WhatIsKeptIsWrittenBackByTheExport) {
     for (const exchange::Format format : {exchange::Format::VCard, exchange::Format::VCard3}) {
         const std::vector<std::string> card = linesOf(exported(f.target.table(), format));
         const bool v4 = format == exchange::Format::VCard;
-        for (const std::string& line :
+        for (const char* line :
              {"FN:Jane Roe", "NICKNAME:janie", "TEL;TYPE=home:+1 555 0100", "TEL;TYPE=work:+1 555 0101",
               "TEL;TYPE=cell:+1 555 0102", "TEL;TYPE=fax:+1 555 0103",
               "ADR:;;1 Main St\\nBack door\\nFlat 2;Springfield;IL;62701;USA", "EMAIL:jane@example.org",
