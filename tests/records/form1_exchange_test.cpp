@@ -158,6 +158,17 @@ TEST(Import, ListsOnlyAFewOfTheContactsPassedOver) {
     EXPECT_EQ(s.names("reminder").size(), 4u);
 }
 
+// abook's file has no extension: it is told by its content, as the command line tells it.
+TEST(Import, ReadsAbooksOwnFile) {
+    ExchangeWindow s;
+    s.importFrom(s.write("addressbook", "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n"
+                                        "[0]\nname=Lena Abook\nemail=lena@example.org,l@example.com\nphone=555 0100\n"));
+    ASSERT_EQ(s.shell.boxes.size(), 1u);
+    EXPECT_TRUE(s.lastBox().text.startsWith("Read 1, added 1, updated 0, unchanged 0, skipped 0.\n"))
+        << s.lastBox().text.toStdString();
+    EXPECT_EQ(s.names("reminder").back(), "Lena Abook");
+}
+
 TEST(Export, WritesTheModesTableInTheChosenFormat) {
     const struct {
         const char* filter;
