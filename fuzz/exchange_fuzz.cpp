@@ -1,9 +1,11 @@
-// libFuzzer target for the contact mapping (QUILLORY_FUZZ=ON, clang): whatever a vCard or
-// CSV file holds, a contact that comes in and goes out again comes back as the same row.
+// libFuzzer target for the contact mapping (QUILLORY_FUZZ=ON, clang): whatever a vCard, CSV
+// or abook file holds, a contact that comes in and goes out again comes back as the same row.
 // It aborts when a contact's columns, written as a vCard 4.0 or 3.0 card (plain, and from the
 // card kept for it) or as a row of our CSV and read back, differ from the columns it was
 // stored as.
 
+#include "exchange/abook/abook_file.h"
+#include "exchange/abook_contacts.h"
 #include "exchange/csv/csv_file.h"
 #include "exchange/csv_contacts.h"
 #include "exchange/vcard_contacts.h"
@@ -93,6 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const vcard::Reader::Result result = reader.next(card, skipped);
             if (result == vcard::Reader::Result::End) break;
             if (result == vcard::Reader::Result::Card) roundTrip(exchange::contactOfCard(card));
+        }
+    }
+    {
+        std::istringstream text(input);
+        abook::Reader reader(text);
+        abook::Entry entry;
+        abook::Skipped skipped;
+        for (int i = 0; i < 64; ++i) {
+            const abook::Reader::Result result = reader.next(entry, skipped);
+            if (result == abook::Reader::Result::End) break;
+            if (result == abook::Reader::Result::Entry) roundTrip(exchange::contactOfEntry(entry));
         }
     }
     try {

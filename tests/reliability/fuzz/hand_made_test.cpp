@@ -228,6 +228,7 @@ std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std:
 }
 
 const std::string kCsvHeader = "Name,Email\r\n";
+const std::string kAbookHeader = "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n";
 
 std::vector<ExchangeCase> exchangeCases() {
     const Filler filler = past4KiB();
@@ -265,6 +266,17 @@ std::vector<ExchangeCase> exchangeCases() {
          false, 1, 0, {"ANNA LATER"}},
         {"csv_duplicate_column", "in.csv", bytes("Name,Name\r\nANNA,ANNA\r\n"), false, 1, 0, {"ANNA"}},
         {"prose", "in.csv", bytes("Dear friend,\nthis is a letter, not contacts.\n"), true},
+        {"abook_crlf_bom", "addressbook",
+         bytes("\xEF\xBB\xBF[format]\r\nprogram=abook\r\n\r\n[0]\r\nname=ANNA\r\n[1]\r\nname=BEN\r\n"), false, 2, 0,
+         {"ANNA", "BEN"}},
+        {"abook_invalid_utf8", "addressbook", bytes(kAbookHeader + "[0]\nname=M\xFCLLER\n"), false, 1, 0, {"MüLLER"}},
+        {"abook_megabyte_line", "addressbook",
+         bytes(kAbookHeader + "[0]\nname=ANNA\nnotes=" + kMegabyte + "x\n[1]\nname=BEN\n"), false, 2, 0, {"ANNA", "BEN"}},
+        {"abook_truncated", "addressbook", bytes(kAbookHeader + "[0]\nname=ANNA\n[1]\nname=BE"), false, 2, 0,
+         {"ANNA", "BE"}},
+        {"abook_nul_bytes", "addressbook", bytes(kAbookHeader + "[0]\nname=AN\0NA\n"s), true},
+        {"abook_unclosed_section", "addressbook", bytes(kAbookHeader + "[0\nname=ANNA\n[1]\nname=BEN\n"), false, 1, 0,
+         {"BEN"}},
     };
 }
 

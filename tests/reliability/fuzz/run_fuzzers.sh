@@ -27,7 +27,7 @@ declare -A WHAT=(
     [vcard_fuzz]="the vCard reader, 7-byte buffer, and its writer"
     [csv_fuzz]="the CSV reader over libcsv, rows written and read again"
     [settings_fuzz]="quillory.conf read from its file, the password through the connection string"
-    [exchange_fuzz]="a contact read from vCard or CSV, exported and read back as the same row"
+    [exchange_fuzz]="a contact read from vCard, CSV or abook's file, exported and read back as the same row"
 )
 
 skip() { echo "SKIP: $*"; exit 77; }
