@@ -13,9 +13,11 @@ namespace {
 using vcard::Parameter;
 
 constexpr std::string_view kBlanks = " \t";
+// The fields abook has of its own (and address_lines, of older files); any other is one the
+// user defined.
 constexpr std::array<std::string_view, 17> kOwnFields = {
-    "name",    "email", "address", "address2",  "address_lines", "city", "state", "zip",        "country",
-    "phone", "workphone", "fax", "mobile", "nick", "url", "notes", "anniversary"};
+    "name",   "email",     "address", "address2", "address_lines", "city", "state", "zip",        "country",
+    "phone",  "workphone", "fax",     "mobile",   "nick",          "url",  "notes", "anniversary"};
 
 bool isOwnField(std::string_view name) {
     return std::find(kOwnFields.begin(), kOwnFields.end(), name) != kOwnFields.end();
