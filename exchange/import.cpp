@@ -4,6 +4,7 @@
 #include "exchange/abook_contacts.h"
 #include "exchange/csv/csv_file.h"
 #include "common/data/contact_table.h"
+#include "common/text/decoded_input.h"
 #include "exchange/csv_contacts.h"
 #include "exchange/files.h"
 #include "exchange/kept_card.h"
@@ -204,12 +205,25 @@ void readCards(Importer& importer, std::istream& in, const std::string& file, co
 void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
     csv::Reader reader(in);
     std::vector<std::string> fields;
+    csv::Skipped skipped;
     try {
-        if (!reader.next(fields)) return;  // empty: nothing to import
+        const csv::Reader::Result first = reader.next(fields, skipped);
+        if (first == csv::Reader::Result::End) return;  // empty: nothing to import
+        if (first == csv::Reader::Result::Skipped) {
+            importer.skip(Place{{}, skipped.line}, skipped.why + "; it is the first row, so the rest of the file was passed over",
+                          [] { return 1.0; });
+            return;
+        }
         const std::optional<CsvColumns> columns = CsvColumns::ofHeader(fields);
         if (!columns) throw Error("it is neither a vCard file nor a CSV file of contacts (no column of names)");
-        while (reader.next(fields))
-            if (!importer.take(columns->contactOf(fields), Place{{}, reader.line()}, fraction)) return;
+        for (;;) {
+            const csv::Reader::Result result = reader.next(fields, skipped);
+            if (result == csv::Reader::Result::End) return;
+            const bool goOn = result == csv::Reader::Result::Row
+                                  ? importer.take(columns->contactOf(fields), Place{{}, reader.line()}, fraction)
+                                  : importer.skip(Place{{}, skipped.line}, skipped.why, fraction);
+            if (!goOn) return;
+        }
     } catch (const csv::Error& e) {
         importer.skip(Place{{}, e.line()}, std::string(e.what()) + "; the rest of the file was passed over",
                       [] { return 1.0; });
@@ -263,6 +277,7 @@ Summary importContacts(data::ContactTable& table, std::istream& in, std::optiona
     std::string start(kSniffBytes, '\0');
     whole.read(start.data(), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(whole.gcount()));
+    start = text::utf8Start(start);  // UTF-16 as the readers will read it
     if (start.find('\0') != std::string::npos) throw Error("it is neither a vCard file nor a CSV file (binary data)");
     whole.clear();
     whole.seekg(0);

@@ -1,6 +1,6 @@
 // libFuzzer target for the CSV reader over libcsv. Besides crashes, it aborts when:
-//   - a row is told by a line before the last row's or past the input's last line (lines
-//     are counted by LF; rows ended by a lone CR share one),
+//   - a row is told by a line before the last row's or past the input's last line (at
+//     most one for each CR or LF),
 //   - the rows read, written by the writer and read again, are not the same rows,
 //   - an error is reported on a line past the input's last line.
 
@@ -33,10 +33,18 @@ Rows readAll(const std::string& text, long lines, std::size_t limit, bool& faile
     csv::Reader reader(in);
     Rows rows;
     std::vector<std::string> fields;
+    csv::Skipped skipped;
     long last = 0;
     failed = false;
     try {
-        while (rows.size() < limit && reader.next(fields)) {
+        while (rows.size() < limit) {
+            const csv::Reader::Result result = reader.next(fields, skipped);
+            if (result == csv::Reader::Result::End) break;
+            if (result == csv::Reader::Result::Skipped) {
+                check(skipped.line >= last && skipped.line >= 1 && skipped.line <= lines, "a row passed over out of order");
+                last = skipped.line;
+                continue;
+            }
             check(reader.line() >= last && reader.line() >= 1 && reader.line() <= lines, "a row told by a line out of order");
             check(!fields.empty(), "a row without fields");
             last = reader.line();
@@ -49,7 +57,10 @@ Rows readAll(const std::string& text, long lines, std::size_t limit, bool& faile
     return rows;
 }
 
-long linesOf(const std::string& text) { return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+// At most: each CR or LF ends one line or none.
+long linesOf(const std::string& text) {
+    return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n') + std::count(text.begin(), text.end(), '\r'));
+}
 
 }  // namespace
 

@@ -65,10 +65,11 @@ void throughCsv(const exchange::Contact& c) {
     out.row(exchange::csvRow(c));
     csv::Reader in(text);
     std::vector<std::string> fields;
-    check(in.next(fields), "our CSV header was not read back", c);
+    csv::Skipped skipped;
+    check(in.next(fields, skipped) == csv::Reader::Result::Row, "our CSV header was not read back", c);
     const std::optional<exchange::CsvColumns> columns = exchange::CsvColumns::ofHeader(fields);
     check(columns.has_value(), "our CSV header was not understood", c);
-    check(in.next(fields), "our CSV row was not read back", c);
+    check(in.next(fields, skipped) == csv::Reader::Result::Row, "our CSV row was not read back", c);
     const exchange::Incoming back = columns->contactOf(fields);
     check(back.notKept.empty(), "our CSV row lost values", c);
     sameRow(back.contact, c, "a CSV row did not give the same row");
@@ -112,10 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::istringstream text(input);
         csv::Reader reader(text);
         std::vector<std::string> fields;
-        if (!reader.next(fields)) return 0;
+        csv::Skipped skipped;
+        if (reader.next(fields, skipped) != csv::Reader::Result::Row) return 0;
         const std::optional<exchange::CsvColumns> columns = exchange::CsvColumns::ofHeader(fields);
         if (!columns) return 0;
-        for (int i = 0; i < 64 && reader.next(fields); ++i) roundTrip(columns->contactOf(fields));
+        for (int i = 0; i < 64; ++i) {
+            const csv::Reader::Result result = reader.next(fields, skipped);
+            if (result == csv::Reader::Result::End) break;
+            if (result == csv::Reader::Result::Row) roundTrip(columns->contactOf(fields));
+        }
     } catch (const csv::Error&) {
     }
     return 0;

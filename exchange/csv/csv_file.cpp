@@ -1,7 +1,10 @@
 #include "exchange/csv/csv_file.h"
 
+#include "common/text/decoded_input.h"
+
 #include <csv.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <ios>
@@ -19,21 +22,31 @@ constexpr std::size_t kFieldBlockBytes = 4096;  // libcsv grows a field's buffer
 // begins at the first other byte.
 bool betweenRows(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+std::string mib(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
 }  // namespace
 
 // The input is fed to libcsv in pieces that end just after a CR or an LF. libcsv ends a
 // row only on such a byte (or at csv_fini), so a row can only end at the end of a piece,
-// at most one row comes out of each piece, and every byte of a piece is on one physical
-// line: the line a row starts on is the line of the piece where, between rows, the first
-// byte that is not a blank, CR or LF is fed.
+// and at most one row comes out of each piece. Lines are counted byte by byte as
+// text::LineEnds counts them (a lone CR ends a row, but a line only in a file of lone-CR
+// line ends): the line a row starts on is the line of its first byte that,
+// between rows, is not a blank, CR or LF.
+//
+// A row past a limit is passed over: its fields are let go and the rest of them are not
+// kept, and after each piece the field libcsv is building is cut back to the bytes it may
+// still take back (a closing quote and the blanks after it), so its buffer stays within a
+// field's limit and a piece. libcsv itself still tells where the row ends.
 struct Reader::Impl {
-    explicit Impl(std::istream& in) : in(in), buffer(kChunkBytes) {
+    explicit Impl(std::istream& source)
+        : decoded(source, text::LineEndForm::AsRead), in(decoded.stream()), buffer(kChunkBytes) {
         csv_init(&parser, CSV_APPEND_NULL);
         csv_set_blk_size(&parser, kFieldBlockBytes);
     }
     ~Impl() { csv_free(&parser); }
 
-    std::istream& in;
+    text::DecodedInput decoded;
+    std::istream& in;  // decoded's
     csv_parser parser{};
     std::vector<char> buffer;
     std::size_t pos = 0;  // the next byte of the buffer to feed
@@ -42,12 +55,16 @@ struct Reader::Impl {
     bool atEnd = false;     // the stream has no more bytes
     bool finished = false;  // csv_fini was called
 
-    long lineNow = 1;    // the physical line of the next byte fed
+    text::LineEnds lineEnds{true};  // told by the first chunk
+    long lineNow = 1;    // the physical line of the last byte fed
     bool inRow = false;  // libcsv has begun a row it has not ended
     long rowStart = 0;   // the line that row starts on
 
     std::vector<std::string> fields;  // of the row libcsv is building
+    std::size_t rowBytes = 0;         // what those fields hold
+    std::string tooLarge;             // why that row is passed over, once it is
     std::optional<std::vector<std::string>> ready;
+    std::optional<Skipped> readySkip;
     long readyLine = 0;
     long lastLine = 0;  // of the row last returned
 
@@ -56,11 +73,42 @@ struct Reader::Impl {
 
     long errorLine() const { return inRow ? rowStart : lineNow; }
 
+    // The row being built goes past a limit: from now on nothing of it is kept.
+    void passOver(std::string why) {
+        if (!tooLarge.empty()) return;
+        tooLarge = std::move(why);
+        std::vector<std::string>().swap(fields);
+        rowBytes = 0;
+    }
+
+    void keepField(const char* text, std::size_t length) {
+        if (!tooLarge.empty()) return;
+        if (length > kMaxFieldBytes) return passOver("a field runs over " + mib(kMaxFieldBytes));
+        if (fields.size() == kMaxFields)
+            return passOver("the row has more than " + std::to_string(kMaxFields) + " fields");
+        if (rowBytes + length > kMaxRowBytes) return passOver("the row runs over " + mib(kMaxRowBytes));
+        fields.emplace_back(text, length);
+        rowBytes += length;
+    }
+
+    // After each piece: the field libcsv is building, held to the limits.
+    void holdField() {
+        if (tooLarge.empty()) {
+            if (parser.entry_pos > kMaxFieldBytes) passOver("a field runs over " + mib(kMaxFieldBytes));
+            else if (rowBytes + parser.entry_pos > kMaxRowBytes) passOver("the row runs over " + mib(kMaxRowBytes));
+        }
+        if (tooLarge.empty()) return;
+        // libcsv takes back `spaces` bytes at the field's end, one more after a closing
+        // quote; only whether any blanks were met counts after that.
+        parser.spaces = std::min<std::size_t>(parser.spaces, 1);
+        parser.entry_pos = std::min(parser.entry_pos, parser.spaces + 1);
+    }
+
     static void onField(void* text, std::size_t length, void* self) {
         Impl& impl = *static_cast<Impl*>(self);
         if (impl.callbackFailure) return;
         try {
-            impl.fields.emplace_back(text ? static_cast<const char*>(text) : "", text ? length : 0);
+            impl.keepField(text ? static_cast<const char*>(text) : "", text ? length : 0);
         } catch (...) {
             impl.callbackFailure = std::current_exception();
         }
@@ -70,9 +118,16 @@ struct Reader::Impl {
         Impl& impl = *static_cast<Impl*>(self);
         if (impl.callbackFailure) return;
         try {
-            impl.ready.emplace(std::move(impl.fields));
+            const long line = impl.inRow ? impl.rowStart : impl.lineNow;
+            if (impl.tooLarge.empty()) {
+                impl.ready.emplace(std::move(impl.fields));
+            } else {
+                impl.readySkip.emplace(Skipped{line, std::move(impl.tooLarge)});
+            }
             impl.fields.clear();
-            impl.readyLine = impl.inRow ? impl.rowStart : impl.lineNow;
+            impl.rowBytes = 0;
+            impl.tooLarge.clear();
+            impl.readyLine = line;
             impl.inRow = false;
         } catch (...) {
             impl.callbackFailure = std::current_exception();
@@ -97,6 +152,18 @@ struct Reader::Impl {
         if (firstChunk) {
             firstChunk = false;
             if (end >= 3 && buffer[0] == '\xEF' && buffer[1] == '\xBB' && buffer[2] == '\xBF') pos = 3;
+            lineEnds = text::LineEnds(text::loneCrEndsLines(std::string_view(buffer.data() + pos, end - pos)));
+        }
+    }
+
+    // The lines of the bytes of a piece, and where a row starts among them.
+    void countLines(std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            lineNow += lineEnds.take(buffer[i]).ends;
+            if (!inRow && !betweenRows(static_cast<unsigned char>(buffer[i]))) {
+                inRow = true;
+                rowStart = lineNow;
+            }
         }
     }
 
@@ -104,15 +171,7 @@ struct Reader::Impl {
         std::size_t stop = pos;
         while (stop < end && buffer[stop] != '\n' && buffer[stop] != '\r') ++stop;
         if (stop < end) ++stop;  // the CR or LF belongs to the piece
-        if (!inRow) {
-            for (std::size_t i = pos; i < stop; ++i) {
-                if (!betweenRows(static_cast<unsigned char>(buffer[i]))) {
-                    inRow = true;
-                    rowStart = lineNow;
-                    break;
-                }
-            }
-        }
+        countLines(pos, stop);
         const std::size_t length = stop - pos;
         const std::size_t fed = csv_parse(&parser, buffer.data() + pos, length, onField, onRow, this);
         if (callbackFailure) std::rethrow_exception(callbackFailure);
@@ -121,12 +180,13 @@ struct Reader::Impl {
                                              csv_strerror(csv_error(&parser)));
             return;
         }
-        if (buffer[stop - 1] == '\n') ++lineNow;
+        holdField();
         pos = stop;
     }
 
     void finish() {
         finished = true;
+        lineNow += lineEnds.finish().ends;
         // CSV_STRICT_FINI only acts together with CSV_STRICT. Turned on only now, it makes
         // csv_fini refuse a quoted field left open while the parse itself stayed lenient.
         csv_set_opts(&parser, static_cast<unsigned char>(csv_get_opts(&parser) | CSV_STRICT | CSV_STRICT_FINI));
@@ -138,16 +198,21 @@ struct Reader::Impl {
         }
     }
 
-    bool next(std::vector<std::string>& out) {
+    Result next(std::vector<std::string>& out, Skipped& skipped) {
         for (;;) {
             if (ready) {
                 out = std::move(*ready);
                 ready.reset();
                 lastLine = readyLine;
-                return true;
+                return Result::Row;
+            }
+            if (readySkip) {
+                skipped = std::move(*readySkip);
+                readySkip.reset();
+                return Result::Skipped;
             }
             if (failure) throw *failure;
-            if (finished) return false;
+            if (finished) return Result::End;
             if (pos < end) {
                 feedPiece();
             } else if (atEnd) {
@@ -163,7 +228,7 @@ Reader::Reader(std::istream& in) : impl_(std::make_unique<Impl>(in)) {}
 
 Reader::~Reader() = default;
 
-bool Reader::next(std::vector<std::string>& fields) { return impl_->next(fields); }
+Reader::Result Reader::next(std::vector<std::string>& fields, Skipped& skipped) { return impl_->next(fields, skipped); }
 
 long Reader::line() const { return impl_->lastLine; }
 

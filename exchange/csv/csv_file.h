@@ -1,9 +1,12 @@
 #pragma once
-// CSV by RFC 4180 on libcsv: quotes, commas and new lines inside fields, CRLF or LF, a
-// last row without a new line. Adds what libcsv leaves to its callers: a byte-order mark
-// is passed over, rows are told by the line they start on, and an unterminated quote is
-// an error instead of the rest of the file. Streams: one row is held at a time. No Qt.
+// CSV by RFC 4180 on libcsv: quotes, commas and new lines inside fields, any line ends
+// (LF, CRLF, CR CR LF, a lone CR), a last row without a new line. Adds what libcsv leaves
+// to its callers: UTF-16 is made UTF-8, a byte-order mark is passed over, rows are told by
+// the line they start on, a row too large to hold is passed over, and an unterminated
+// quote is an error instead of the rest of the file. Streams: one row is held at a time,
+// so memory stays bounded whatever the input. No Qt.
 
+#include <cstddef>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -22,6 +25,17 @@ private:
     long line_;
 };
 
+// What a row may hold; no address book's file comes near. A row past one of them is
+// passed over as it streams by.
+inline constexpr std::size_t kMaxFieldBytes = 1 << 20;  // one field
+inline constexpr std::size_t kMaxRowBytes = 16 << 20;   // all the fields of a row
+inline constexpr std::size_t kMaxFields = 4096;         // the fields of a row
+
+struct Skipped {
+    long line = 0;    // where the row starts
+    std::string why;  // in words: "a field runs over 1 MiB", ...
+};
+
 class Reader {
 public:
     explicit Reader(std::istream& in);
@@ -29,9 +43,11 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    // The next row's fields; false at the end. Blank lines are no rows. An unterminated
-    // quote or a failed read: Error.
-    bool next(std::vector<std::string>& fields);
+    enum class Result { Row, Skipped, End };
+    // The next row's fields, or the next row too large to hold, passed over (the rows after
+    // it still come), or the end. Blank lines are no rows. An unterminated quote or a failed
+    // read: Error.
+    Result next(std::vector<std::string>& fields, Skipped& skipped);
     long line() const;  // the line the row last returned starts on, from 1
 
 private:

@@ -71,7 +71,6 @@ void readValue(Source& src, const ValueMode& mode, std::string& value, bool& ove
                Tail tail) {
     bool keep = mode.keep && !overflow;
     auto lineEnd = [&]() -> bool {  // true: the value goes on on the next line
-        if (keep && tail.endsWithCr()) value.pop_back();
         bool soft = mode.quotedPrintable && tail.softBreak();
         tail = Tail{};
         if (soft) {
@@ -121,8 +120,6 @@ void readHead(Source& src, Head& h) {
     for (;;) {
         int c = src.get();
         if (c < 0 || c == '\n') {
-            bool cr = c == '\n' && text.size() > physStart && text.back() == '\r';
-            if (cr) text.pop_back();
             if (c == '\n' && !(physStart == 0 && !folded && allBlank(text))) {
                 int next = src.peek();
                 if (next == ' ' || next == '\t') {
@@ -136,7 +133,6 @@ void readHead(Source& src, Head& h) {
                 // An unclosed quote: the first ':' ends the head after all.
                 h.kind = HeadKind::Colon;
                 h.valueStart = text.substr(firstColon + 1);
-                if (cr) h.valueStart.push_back('\r');  // the value reader takes it off as the line's
                 text.resize(firstColon);
                 h.lineEnded = c == '\n';
                 return;

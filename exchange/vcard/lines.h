@@ -26,22 +26,17 @@ struct Head {
     bool lineEnded = false;   // that value already met its line end
 };
 
-// The last two bytes of the physical line being read, for "=" soft breaks and CRLF.
+// The last byte of the physical line being read, for "=" soft breaks. The source ends
+// every line with one LF, so no CR is left to take off.
 struct Tail {
     std::size_t n = 0;
-    char last = 0, prev = 0;
+    char last = 0;
     void add(std::string_view s) {
         if (s.empty()) return;
-        prev = s.size() >= 2 ? s[s.size() - 2] : last;
         last = s.back();
         n += s.size();
     }
-    bool endsWithCr() const { return n > 0 && last == '\r'; }
-    // Whether the line, less a closing CR, ends with '='.
-    bool softBreak() const {
-        if (endsWithCr()) return n >= 2 && prev == '=';
-        return n > 0 && last == '=';
-    }
+    bool softBreak() const { return n > 0 && last == '='; }  // the line ends with '='
 };
 
 struct ValueMode {

@@ -14,7 +14,8 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 
 }  // namespace
 
-Source::Source(std::istream& in) : in_(in), buf_(kBufferBytes) {}
+Source::Source(std::istream& in)
+    : decoded_(in, text::LineEndForm::Lf), in_(decoded_.stream()), buf_(kBufferBytes) {}
 
 bool Source::fill() {
     pos_ = len_ = 0;

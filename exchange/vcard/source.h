@@ -1,6 +1,8 @@
 #pragma once
-// Internal to the reader: the bytes of the input through a fixed buffer, a byte-order
-// mark taken off, the physical lines counted.
+// Internal to the reader: the bytes of the input through a fixed buffer, UTF-16 made
+// UTF-8, a byte-order mark taken off, every line end one LF, the physical lines counted.
+
+#include "common/text/decoded_input.h"
 
 #include <cstddef>
 #include <istream>
@@ -44,7 +46,8 @@ public:
 private:
     bool fill();
 
-    std::istream& in_;
+    text::DecodedInput decoded_;
+    std::istream& in_;  // decoded_'s
     std::vector<char> buf_;
     std::size_t pos_ = 0, len_ = 0;
     bool end_ = false, first_ = true, partial_ = false;

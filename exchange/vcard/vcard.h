@@ -2,7 +2,8 @@
 // vCard 2.1, 3.0 and 4.0 as peers really write them, read as a stream of cards, and
 // vCard 3.0 or 4.0 written one card at a time. No Qt.
 //
-// Reading accepts folded lines, CRLF or LF, a byte-order mark, groups ("item1.TEL"),
+// Reading accepts folded lines, any line ends (LF, CRLF, CR CR LF, a lone CR, mixed),
+// UTF-16 (made UTF-8 first), a byte-order mark, groups ("item1.TEL"),
 // parameters in any letter case, 2.1's bare types ("TEL;HOME;CELL"), quoted-printable
 // with soft line breaks and CHARSET, blank lines and no VERSION line. Only one card is
 // ever held: values over kMaxValueBytes, and binary values (PHOTO, LOGO, SOUND, KEY) unless

@@ -21,12 +21,20 @@ struct Read {
     std::vector<long> lines;
 };
 
+// The next row; none of these inputs has a row too large to hold.
+bool nextRow(csv::Reader& reader, Row& row) {
+    csv::Skipped skipped;
+    const csv::Reader::Result result = reader.next(row, skipped);
+    EXPECT_NE(result, csv::Reader::Result::Skipped) << skipped.line << ": " << skipped.why;
+    return result == csv::Reader::Result::Row;
+}
+
 Read readAll(const std::string& text) {
     std::istringstream in(text);
     csv::Reader reader(in);
     Read out;
     Row row;
-    while (reader.next(row)) {
+    while (nextRow(reader, row)) {
         out.rows.push_back(row);
         out.lines.push_back(reader.line());
     }
@@ -106,12 +114,12 @@ Failed readUntilError(std::istream& in) {
     Failed out;
     Row row;
     try {
-        while (reader.next(row)) out.rows.push_back(row);
+        while (nextRow(reader, row)) out.rows.push_back(row);
         ADD_FAILURE() << "no error";
     } catch (const csv::Error& e) {
         out.line = e.line();
         out.what = e.what();
-        EXPECT_THROW(reader.next(row), csv::Error) << "the error stays";
+        EXPECT_THROW(nextRow(reader, row), csv::Error) << "the error stays";
     }
     return out;
 }
@@ -257,7 +265,7 @@ TEST(CsvReader, StreamsALargeInput) {
     long expectedLine = 1;
     long wrongLines = 0;
     long lastLine = 0;
-    while (reader.next(row)) {
+    while (nextRow(reader, row)) {
         if (count == 0) {
             EXPECT_LT(source.produced(), 200u * 1024) << "the reader reads in bounded chunks";
         }

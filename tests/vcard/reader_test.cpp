@@ -76,9 +76,9 @@ TEST(Reader, EveryByteOnTheBufferBoundary) {
 }
 
 TEST(Reader, AnUnclosedQuoteEndsTheHeadAtTheFirstColon) {
-    // Only the line's own CR goes; a CR in the value stays (a lone CR ends no line).
+    // CR CR LF is one line end: no CR is left in the value.
     EXPECT_EQ(readAll("BEGIN:VCARD\r\nX-D;X-P=\"open:value\r\r\nX-E;X-P=\"open:\r\nEND:VCARD\r\n"),
-              "card 1 v-\n 2 X-D;X-P=open:value<CR>\n 3 X-E;X-P=open:\n");
+              "card 1 v-\n 2 X-D;X-P=open:value\n 3 X-E;X-P=open:\n");
 }
 
 TEST(Reader, NotAVcardFile) {
