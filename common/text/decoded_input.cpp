@@ -75,7 +75,7 @@ Utf16 utf16Of(std::string_view start) {
 
 bool loneCrEndsLines(std::string_view start) {
     const std::string_view sample = start.substr(0, kUtf16SampleBytes);
-    return sample.find('\n') == std::string_view::npos;
+    return sample.find('\n') == std::string_view::npos && sample.find('\r') != std::string_view::npos;
 }
 
 std::string utf8Start(std::string_view start) {

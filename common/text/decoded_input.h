@@ -26,9 +26,9 @@ Utf16 utf16Of(std::string_view start);
 std::string utf8Start(std::string_view start);
 
 // Whether a lone CR ends a line in the input that begins with `start` (its first
-// kUtf16SampleBytes, as UTF-8): only where no line of it ends in LF, as in the files of old
-// Macs. Where lines end in LF, a lone CR is a character of a value, as other programs leave
-// one in an address.
+// kUtf16SampleBytes, as UTF-8): only where its lines end in CR and none in LF, as in the
+// files of old Macs. Where lines end in LF, a lone CR is a character of a value, as other
+// programs leave one in an address.
 bool loneCrEndsLines(std::string_view start);
 
 // LF, CR LF and CR CR LF (a CR LF put through a second conversion) are each one line end;
