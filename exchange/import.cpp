@@ -210,8 +210,8 @@ void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
         const csv::Reader::Result first = reader.next(fields, skipped);
         if (first == csv::Reader::Result::End) return;  // empty: nothing to import
         if (first == csv::Reader::Result::Skipped) {
-            importer.skip(Place{{}, skipped.line}, skipped.why + "; it is the first row, so the rest of the file was passed over",
-                          [] { return 1.0; });
+            const std::string why = skipped.why + "; it is the first row, so the rest of the file was passed over";
+            importer.skip(Place{{}, skipped.line}, why, [] { return 1.0; });
             return;
         }
         const std::optional<CsvColumns> columns = CsvColumns::ofHeader(fields);

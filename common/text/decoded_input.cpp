@@ -201,7 +201,15 @@ void DecodedInput::emit(std::string_view bytes) {
         return;
     }
     out_.reserve(out_.size() + bytes.size() + 2);
-    for (const char c : bytes) {
+    while (!bytes.empty()) {
+        if (!ends_.waiting()) {  // up to the next CR, every byte comes out as it is
+            const std::size_t cr = bytes.find('\r');
+            out_.append(bytes.substr(0, cr));
+            if (cr == std::string_view::npos) return;
+            bytes.remove_prefix(cr);
+        }
+        const char c = bytes.front();
+        bytes.remove_prefix(1);
         emitLineEnds(ends_.take(c));
         if (c != '\r' && c != '\n') out_.push_back(c);
     }

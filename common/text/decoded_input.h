@@ -64,6 +64,8 @@ public:
         return released(n);
     }
 
+    bool waiting() const { return pendingCr_ > 0; }  // for what follows a CR
+
 private:
     Step released(int n) const { return loneCr_ ? Step{0, n} : Step{n, 0}; }
     bool loneCr_;
