@@ -186,7 +186,7 @@ void parseHead(std::string_view head, Property& p, std::vector<std::string_view>
                 bareType = p.parameters.size();
                 p.parameters.push_back(Parameter{"TYPE", {}});
             }
-            splitValues(token, false, p.parameters[bareType].values);
+            splitValues(token, true, p.parameters[bareType].values);  // as TYPE= would be
             continue;
         }
         std::string_view name = trim(part.substr(0, eq));

@@ -188,6 +188,20 @@ TEST(LooksLikeVcard, FirstBytes) {
     EXPECT_FALSE(vcard::looksLikeVcard("\xFF\xFE" "B\0E\0"));
 }
 
+TEST(Reader, AQuotedBareTypeSplitsAsATypeParameterDoes) {
+    // The writer gives bare types back as TYPE=: read either way, the card means the same.
+    for (const char* line : {"TEL;HOME,\"CELL,WORK\":1", "TEL;TYPE=HOME,\"CELL,WORK\":1", "TEL;HOME,\"CELL,WORK:1"}) {
+        SCOPED_TRACE(line);
+        std::istringstream in(std::string("BEGIN:VCARD\n") + line + "\nEND:VCARD\n");
+        vcard::Reader reader(in);
+        vcard::Card card;
+        vcard::Skipped skipped;
+        ASSERT_EQ(reader.next(card, skipped), vcard::Reader::Result::Card) << skipped.why;
+        ASSERT_EQ(card.properties.size(), 1u);
+        for (const char* type : {"home", "cell", "work"}) EXPECT_TRUE(card.properties[0].hasType(type)) << type;
+    }
+}
+
 TEST(Unescape, TheEscapesOfText) {
     EXPECT_EQ(vcard::unescape("a\\nb\\Nc"), "a\nb\nc");
     EXPECT_EQ(vcard::unescape("\\,\\;\\:\\\\"), ",;:\\");
