@@ -231,7 +231,8 @@ void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
 }
 
 void readEntries(Importer& importer, std::istream& in, const Fraction& fraction) {
-    abook::Reader reader(in);
+    text::DecodedInput decoded(in, text::LineEndForm::AsRead);  // UTF-16 as UTF-8, as it was told
+    abook::Reader reader(decoded.stream());
     abook::Entry entry;
     abook::Skipped skipped;
     for (;;) {

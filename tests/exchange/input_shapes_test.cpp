@@ -176,6 +176,21 @@ TEST(InputShapes, Utf16ComesInFromAFileAndAVdirCardToo) {
 }
 
 // The lines cards and rows are told by, with each line end.
+TEST(InputShapes, EveryEncodingOfAnAbookFileComesIn) {
+    const std::string file = "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n\n"
+                             "[0]\nname=Carol Doe\nemail=carol@example.org\ncity=K\xC3\xB6ln\n";
+    for (const Encoding& encoding : kEncodings) {
+        SCOPED_TRACE(encoding.name);
+        ExchangeFixture f;
+        const exchange::Summary s = imported(f.target.table(), encoding.encode(file));
+        EXPECT_EQ(s.added, 1) << exchange::importReport(s);
+        const Rows rows = f.target.rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][kName], "Carol Doe");
+        EXPECT_EQ(rows[0][kCity], "K\xC3\xB6ln");
+    }
+}
+
 TEST(InputShapes, LinesAreCountedTheSameWithEveryLineEnd) {
     for (const LineEnd& e : kLineEnds) {
         SCOPED_TRACE(e.name);
