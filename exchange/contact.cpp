@@ -70,6 +70,17 @@ bool isBlankName(std::string_view name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
 }
 
+void nameTheNameless(Incoming& in, std::string_view nickname, std::string_view firstPhone, std::string why) {
+    for (const std::string_view standIn : {nickname, std::string_view(in.contact.email), firstPhone}) {
+        const std::string name = trimmed(plainText(standIn));
+        if (isBlankName(name)) continue;
+        in.contact.name = name;
+        in.namedFromOther = true;
+        return;
+    }
+    in.skipWhy = std::move(why);
+}
+
 std::optional<std::string> categoryOf(std::string_view word) {
     std::string key = lowered(trimmed(word));
     if (!key.empty() && key.back() == '.') key.pop_back();
@@ -167,6 +178,7 @@ std::optional<data::Date> parseBirthday(std::string_view written) {
     // The dashes must be where a date has them: "1985-04-12" or "19850412", "04-12" or "0412".
     const bool extended = date.find('-') != std::string_view::npos;
     if (extended && date.size() != (yearless ? 5u : 10u)) return std::nullopt;
+    if (extended && (date[yearless ? 2 : 4] != '-' || (!yearless && date[7] != '-'))) return std::nullopt;
     if (digits.size() != (yearless ? 4u : 8u)) return std::nullopt;
     data::Date out;
     out.year = yearless ? kNoYear : number(std::string_view(digits).substr(0, 4));

@@ -39,6 +39,7 @@ struct Incoming {
     std::vector<std::string> keptNotShown;  // ... and that is kept with the contact's card
     std::string kept;                       // that card, when it is more than the columns
     std::string skipWhy;               // not empty: the contact cannot come in, and why
+    bool namedFromOther = false;       // no name of its own: see nameTheNameless
 };
 
 bool hasYear(const data::Date& birthday);
@@ -46,6 +47,11 @@ bool hasYear(const data::Date& birthday);
 std::string joinedWords(const std::vector<std::string>& parts);
 // A name that would be stored as nothing: only blanks and control characters.
 bool isBlankName(std::string_view name);
+
+// A contact with no name of its own (none written, none of its parts, no organisation) is
+// named by its nickname, else its e-mail address, else its first phone number (a mobile
+// one too), each trimmed; one with none of these gets `why` as the reason it cannot come in.
+void nameTheNameless(Incoming& in, std::string_view nickname, std::string_view firstPhone, std::string why);
 
 // "Mr.", "Ms." or "Mrs." for those words in any letter case, with or without the dot.
 std::optional<std::string> categoryOf(std::string_view word);

@@ -75,6 +75,7 @@ private:
     void place(Incoming& in, const Place& where) {
         Contact& c = in.contact;
         if (c.category.empty()) ++summary_.withoutForm;
+        if (in.namedFromOther) ++summary_.namedFromOther;
         summary_.lose(where, c.name, std::move(in.notKept));
         summary_.keepAside(where, c.name, std::move(in.keptNotShown));
         const std::string& kept = in.kept;
@@ -215,7 +216,8 @@ void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
             return;
         }
         const std::optional<CsvColumns> columns = CsvColumns::ofHeader(fields);
-        if (!columns) throw Error("it is neither a vCard file nor a CSV file of contacts (no column of names)");
+        if (!columns)
+            throw Error("it is neither a vCard file nor a CSV file of contacts (no column of names or e-mail addresses)");
         for (;;) {
             const csv::Reader::Result result = reader.next(fields, skipped);
             if (result == csv::Reader::Result::End) return;

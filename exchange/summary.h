@@ -32,6 +32,7 @@ struct Summary {
     long unchanged = 0;
     long renumbered = 0;     // came with a record number already taken
     long withoutForm = 0;    // no form of address could be told; left empty
+    long namedFromOther = 0; // no name of their own: named by a nickname, e-mail or phone
     long skippedCount = 0;
     long notKeptCount = 0;   // contacts with at least one value not kept
     std::map<std::string, long> notKeptTotals;  // by what

@@ -31,6 +31,13 @@ std::string component(const std::vector<std::string>& parts, std::size_t i) {
     return i < parts.size() ? parts[i] : std::string();
 }
 
+// The first of a list of texts ("Jim,Jimmie"), unescaped.
+std::string firstOfList(std::string_view value) {
+    std::size_t end = 0;
+    while (end < value.size() && value[end] != ',') end += value[end] == '\\' ? 2 : 1;
+    return vcard::unescape(value.substr(0, std::min(end, value.size())));
+}
+
 bool isCell(const Property& tel) { return tel.hasType("cell") || tel.hasType("mobile"); }
 
 // "tel:+1-555-0100" as 4.0 writes a number given as an address.
@@ -54,7 +61,7 @@ struct CardReading {
     int at = -1;  // the index of the property taken
     bool hasPhone = false, hasMobile = false, hasAddress = false, hasEmail = false, hasUrl = false;
     std::vector<std::string> nParts;
-    std::string gender, org;
+    std::string gender, org, nickname;
     bool hasName = false, hasBirthday = false;
 
     void take(const Property& p) {
@@ -93,6 +100,9 @@ struct CardReading {
             c.uid = printableUid(vcard::unescape(p.value));
         } else if (n == kRecNoProperty) {
             if (std::optional<std::int64_t> number = parseRecordNumber(p.value)) c.recNo = number;
+        } else if (n == "NICKNAME" && nickname.empty()) {
+            nickname = firstOfList(p.value);
+            in.notKept.push_back(p.name);
         } else if (n == "ORG" && org.empty()) {
             org = joinedWords(vcard::components(p.value));
             in.notKept.push_back(p.name);
@@ -143,7 +153,14 @@ struct CardReading {
             c.name = joinedWords({component(nParts, 1), component(nParts, 2), component(nParts, 0)});
             if (isBlankName(c.name)) c.name = org;
         }
-        if (isBlankName(c.name)) in.skipWhy = "no name (no FN, N or ORG)";
+        if (isBlankName(c.name))
+            nameTheNameless(in, nickname, firstPhone(), "no name (no FN, N, ORG, NICKNAME, EMAIL or TEL)");
+    }
+
+    // The first TEL of the card, whichever column it gave.
+    const std::string& firstPhone() const {
+        const bool phoneFirst = fed.phone >= 0 && (fed.mobile < 0 || fed.phone < fed.mobile);
+        return phoneFirst ? in.contact.phone : in.contact.mobile;
     }
 };
 

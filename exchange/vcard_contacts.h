@@ -2,7 +2,8 @@
 // Contacts as vCards: which property fills which column, and back.
 //   FN and N (the form of address as N's prefix), BDAY, GENDER, the first TEL of a cell
 //   phone and the first other TEL, ADR's street, locality and country, the first EMAIL and
-//   URL, UID, and X-QUILLORY-RECNO for the record number.
+//   URL, UID, and X-QUILLORY-RECNO for the record number. A card with no FN, N or ORG is
+//   named by its NICKNAME, EMAIL or first TEL (nameTheNameless).
 
 #include "exchange/contact.h"
 #include "exchange/vcard/vcard.h"

@@ -84,14 +84,14 @@ const PeerFile kPeerFiles[] = {
       {"2", "Asha Rao", "1604-03-08", "", "FEMALE", "", "", "", "", "", "", "No Webpage", "Ms."}},
      0,
      {"Notes"}},
-    {"an office CSV export",
+    {"an office CSV export, its dates month first",
      "Title,First Name,Middle Name,Last Name,Suffix,E-mail Address,Home Phone,Mobile Phone,Home Street,Home City,"
      "Home Country/Region,Web Page,Birthday\r\n"
      "Mrs.,Mary,Ann,Smith,,mary@example.co.uk,01632 960001,07700 900999,1 Church Lane,York,United Kingdom,,1/2/1950\r\n",
-     {{"1", "Mary Ann Smith", "", "", "FEMALE", "01632 960001", "07700 900999", "1 Church Lane", "York",
+     {{"1", "Mary Ann Smith", "1950-01-02", "76", "FEMALE", "01632 960001", "07700 900999", "1 Church Lane", "York",
        "United Kingdom", "mary@example.co.uk", "No Webpage", "Mrs."}},
      0,
-     {"birthday (not a date: 1/2/1950)"}},
+     {}},
     {"a mail program's CSV with the birthday in three columns",
      "First Name,Last Name,Display Name,Primary Email,Home Phone,Mobile Number,Birth Year,Birth Month,Birth Day\n"
      "Li,Wei,Li Wei,li@example.cn,010 1234,139 0000,1990,12,31\nNo,Year,No Year,,,,,6,1\n",
