@@ -66,7 +66,8 @@ constexpr KnownHeader kKnownHeaders[] = {
     {"work e-mail", Field::Email, Kind::Work}, {"business email", Field::Email, Kind::Work},
     {"email other", Field::Email, Kind::Other}, {"other email", Field::Email, Kind::Other},
     {"webpage", Field::Webpage}, {"web page", Field::Webpage}, {"website", Field::Webpage},
-    {"web site", Field::Webpage}, {"web page 1", Field::Webpage}, {"web page 2", Field::Webpage},
+    {"web site", Field::Webpage}, {"web page 1", Field::Webpage, Kind::Work},
+    {"web page 2", Field::Webpage, Kind::Home},  // a mail program's work page, then its home page
     {"url", Field::Webpage},
     {"home page", Field::Webpage, Kind::Home}, {"homepage", Field::Webpage, Kind::Home},
     {"personal web page", Field::Webpage, Kind::Home}, {"personal website", Field::Webpage, Kind::Home},

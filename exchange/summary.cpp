@@ -66,7 +66,7 @@ std::string importReport(const Summary& s, std::size_t listed) {
     if (s.renumbered > 0) out << s.renumbered << " came with a record number already taken and got the next free one.\n";
     if (s.withoutForm > 0) out << s.withoutForm << " without a form of address (Mr., Ms., Mrs.): left empty.\n";
     if (s.namedFromOther > 0)
-        out << s.namedFromOther << " without a name (FN, N or ORG): named from a nickname, e-mail or phone.\n";
+        out << s.namedFromOther << " without a name of their own: named from a nickname, e-mail or phone.\n";
     if (s.skippedCount > 0) {
         out << "Skipped:\n";
         std::size_t shown = 0;
