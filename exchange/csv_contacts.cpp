@@ -17,6 +17,10 @@ using DayOrder = CsvColumns::DayOrder;
 
 std::string key(std::string_view header) { return text::lowered(text::trim(header, text::kSpaces)); }
 
+bool allDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 struct KnownHeader {
     std::string_view name;  // lower-cased
     Field field;
@@ -158,7 +162,7 @@ std::optional<std::pair<Field, int>> numberedField(const std::string& name) {
         if (name.size() <= p.head.size() + p.tail.size() || !name.starts_with(p.head) || !name.ends_with(p.tail))
             continue;
         const std::string number = name.substr(p.head.size(), name.size() - p.head.size() - p.tail.size());
-        if (number.size() > 3 || !std::all_of(number.begin(), number.end(), ::isdigit)) continue;
+        if (number.size() > 3 || !allDigits(number)) continue;
         return std::pair{p.field, std::stoi(number)};
     }
     return std::nullopt;
@@ -187,7 +191,7 @@ bool isNamingField(Field f) {
 }
 
 int digitsValue(std::string_view text) {
-    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), ::isdigit)) return -1;
+    if (text.empty() || text.size() > 4 || !allDigits(text)) return -1;
     return std::stoi(std::string(text));
 }
 
@@ -223,7 +227,7 @@ std::optional<DateNumbers> dateNumbers(std::string_view written) {
         start = end + 1;
     }
     const auto digits = [](std::string_view part, std::size_t most) {
-        return !part.empty() && part.size() <= most && std::all_of(part.begin(), part.end(), ::isdigit);
+        return !part.empty() && part.size() <= most && allDigits(part);
     };
     if (parts.size() != 3 || !digits(parts[0], 2) || !digits(parts[1], 2) || !digits(parts[2], 4)) return std::nullopt;
     DateNumbers out{digitsValue(parts[0]), digitsValue(parts[1]), digitsValue(parts[2])};
