@@ -236,9 +236,22 @@ MappedCard mapCard(const vcard::Card& card) {
     return {std::move(reading.in), reading.fed};
 }
 
+namespace {
+
+// A card named by its nickname, e-mail or phone is kept with that name as its FN: written
+// back, it has the name a card must have, and the name stays when those values change.
+vcard::Card withName(const vcard::Card& card, const std::string& name) {
+    vcard::Card out = card;
+    out.properties.insert(out.properties.begin(), property("FN", {}, vcard::escape(name)));
+    return out;
+}
+
+}  // namespace
+
 Incoming contactOfCard(const vcard::Card& card) {
     MappedCard mapped = mapCard(card);
-    if (mapped.in.skipWhy.empty()) keepWhole(mapped.in, card);
+    if (mapped.in.skipWhy.empty())
+        keepWhole(mapped.in, mapped.in.namedFromOther ? withName(card, mapped.in.contact.name) : card);
     for (const std::string& dropped : card.dropped) mapped.in.notKept.push_back(dropped);
     return std::move(mapped.in);
 }

@@ -170,17 +170,25 @@ INSTANTIATE_TEST_SUITE_P(Files, Shapes, ::testing::ValuesIn(kShapes), [](const a
     return "file" + std::to_string(info.index);
 });
 
-// A contact named from its e-mail address goes out with that name and comes back as it was.
-TEST(NamedFromOthers, ComeBackAsTheyWereStored) {
+// A contact named from its e-mail address goes out with that name, and keeps it when the
+// address changes: the name is no longer taken from it.
+TEST(NamedFromOthers, GoOutWithTheirNames) {
     for (const exchange::Format format : {exchange::Format::VCard, exchange::Format::Csv}) {
         ExchangeFixture f;
         imported(f.source.table(), "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:zoe@example.net\r\nEND:VCARD\r\n");
-        const exchange::Summary summary = imported(f.source.table(), exported(f.source.table(), format), format);
-        EXPECT_EQ(summary.unchanged, 1);
-        EXPECT_EQ(f.source.rows().size(), 1u);
-        if (format == exchange::Format::Csv) {
-            EXPECT_EQ(summary.namedFromOther, 0) << "the row has its name";
+        const exchange::Summary again = imported(f.source.table(), exported(f.source.table(), format), format);
+        EXPECT_EQ(again.unchanged, 1);
+        EXPECT_EQ(again.namedFromOther, 0) << "the contact has its name";
+        f.source.execute("UPDATE reminder SET Email = 'zoe@example.org'");
+        const std::string text = exported(f.source.table(), format);
+        if (format == exchange::Format::VCard) {
+            EXPECT_NE(text.find("\r\nFN:zoe@example.net\r\n"), std::string::npos) << text;
         }
+        imported(f.target.table(), text, format);
+        const Rows rows = f.target.rows();
+        ASSERT_EQ(rows.size(), 1u) << text;
+        EXPECT_EQ(rows[0][1], "zoe@example.net") << text;
+        EXPECT_EQ(rows[0][10], "zoe@example.org") << text;
     }
 }
 
