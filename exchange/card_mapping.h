@@ -42,6 +42,9 @@ std::string webpageValue(const std::string& webpage);
 std::string genderName(vcard::Version version);  // GENDER, or X-GENDER in 3.0
 std::string genderValue(const std::string& sex);  // "M", "F", or "" for neither
 
+// Whether a TEL gives its number as an address (VALUE=uri), after "tel:"; else it is text.
+bool isTelAddress(const vcard::Property& tel);
+
 // The version a card read says, as the versions written: 4.0 or else 3.0.
 vcard::Version versionOf(const vcard::Card& card);
 

@@ -338,7 +338,7 @@ bool sameBirthday(const std::optional<data::Date>& a, const std::optional<data::
 
 // The telephone number as the property gave it: after "tel:" when it was written so.
 std::string telephoneValue(const Property& was, const std::string& number) {
-    if (was.value.starts_with("tel:")) return "tel:" + number;
+    if (isTelAddress(was)) return "tel:" + number;
     return vcard::escape(number);
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/vcard_contacts.h"
 
 #include "common/contacts/contact_rules.h"
+#include "common/text/ascii.h"
 #include "exchange/card_mapping.h"
 #include "exchange/kept_card.h"
 
@@ -40,11 +41,11 @@ std::string firstOfList(std::string_view value) {
 
 bool isCell(const Property& tel) { return tel.hasType("cell") || tel.hasType("mobile"); }
 
-// "tel:+1-555-0100" as 4.0 writes a number given as an address.
+// "tel:+1-555-0100" as 4.0 writes a number given as an address; a text that starts so is
+// the text.
 std::string telephone(const Property& tel) {
-    std::string number = vcard::unescape(tel.value);
-    if (number.rfind("tel:", 0) == 0) number.erase(0, 4);
-    return number;
+    const std::string_view value = tel.value;
+    return vcard::unescape(isTelAddress(tel) ? value.substr(4) : value);
 }
 
 std::string address(const std::vector<std::string>& adr, std::vector<std::string>& notKept) {
@@ -218,6 +219,10 @@ std::string genderValue(const std::string& sex) {
     if (sex == contacts::kMale) return "M";
     if (sex == contacts::kFemale) return "F";
     return {};
+}
+
+bool isTelAddress(const Property& tel) {
+    return text::equalsIgnoringCase(tel.parameter("VALUE"), "uri") && tel.value.starts_with("tel:");
 }
 
 vcard::Version versionOf(const vcard::Card& card) {

@@ -160,7 +160,8 @@ TEST_P(Shapes, FillEachColumnFromTheRightValueAndSaySo) {
     EXPECT_EQ(summary.skippedCount, shape.skipped) << report;
     const std::map<std::string, long>& totals = isCardFile(shape) ? summary.keptTotals : summary.notKeptTotals;
     for (const std::string& what : shape.notKept) EXPECT_EQ(totals.count(what), 1u) << what << "\n" << report;
-    for (const std::string& line : shape.said) EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    for (const std::string& line : shape.said)
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
     if (shape.said.empty() || shape.said[0].find(kNamedLine) == std::string::npos) {
         EXPECT_EQ(report.find(kNamedLine), std::string::npos) << report;
     }
@@ -190,6 +191,21 @@ TEST(NamedFromOthers, GoOutWithTheirNames) {
         EXPECT_EQ(rows[0][1], "zoe@example.net") << text;
         EXPECT_EQ(rows[0][10], "zoe@example.org") << text;
     }
+}
+
+// A number that a row holds as text starting with "tel:" is that text, in a card too; only
+// a TEL that says it is an address (VALUE=uri) gives its number after "tel:".
+TEST(Numbers, WrittenAsTextComeBackAsWritten) {
+    for (const exchange::Format format : {exchange::Format::VCard, exchange::Format::VCard3}) {
+        ExchangeFixture f;
+        f.source.add({"1", "ANN LEE", "", "", "", "tel:NO:7", "tel:+1 555 0101", "", "", "", "", "No Webpage", ""});
+        imported(f.target.table(), exported(f.source.table(), format), format);
+        EXPECT_EQ(f.target.rows(), f.source.rows()) << exported(f.source.table(), format);
+    }
+    ExchangeFixture f;
+    imported(f.target.table(),
+             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nTEL;VALUE=URI:tel:+1-555-0100\r\nEND:VCARD\r\n");
+    EXPECT_EQ(f.target.rows()[0][5], "+1-555-0100");
 }
 
 TEST(CsvHeaders, WithoutNamesOrEmailAddressesAreNoFileOfContacts) {
