@@ -48,12 +48,13 @@ const AbookFile kFiles[] = {
      {"fax"},
      {},
      {}},
-    {"an entry without a name is passed over; the next one comes",
+    {"an entry without a name is named by its nick; one with nothing to name it by is passed over; the next one comes",
      kHeader + "[0]\nemail=nobody@example.org\nnick=nemo\n\n[1]\nname=  \n\n[2]\nname=Has One\n",
-     {{"1", "Has One", "", "", "", "", "", "", "", "", "", "No Webpage", ""}},
+     {{"1", "nemo", "", "", "", "", "", "", "", "", "nobody@example.org", "No Webpage", ""},
+      {"2", "Has One", "", "", "", "", "", "", "", "", "", "No Webpage", ""}},
+     {"nick"},
      {},
-     {},
-     {"no name", "no name"}},
+     {"no name"}},
     {"odd bytes: a byte-order mark, CRLF, Latin-1, a control character, blanks and capitals in names, "
      "a field twice, a line without '=', an entry named by a word",
      "\xEF\xBB\xBF# abook addressbook file\r\n\r\n[format]\r\nprogram=abook\r\n\r\n[0]\r\n"
@@ -106,9 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AbookFiles, ::testing::ValuesIn(kFiles), [](con
 TEST(AbookFile, SummarySaysTheEntrysLine) {
     ExchangeFixture f;
     const exchange::Summary summary = imported(f.target.table(), kFiles[2].text);
-    ASSERT_EQ(summary.skipped.size(), 2u);
-    EXPECT_EQ(summary.skipped[0].where.line, 7);
-    EXPECT_EQ(summary.skipped[1].where.line, 11);
+    ASSERT_EQ(summary.skipped.size(), 1u);
+    EXPECT_EQ(summary.skipped[0].where.line, 11);
 }
 
 TEST(AbookFile, AnEntryOver16MiBIsPassedOverAndTheNextComes) {
