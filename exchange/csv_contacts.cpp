@@ -114,6 +114,7 @@ struct TypeWord {
 // The kinds a type or label cell names ("* Home", "Work Fax", "Home Page"): the first found.
 constexpr TypeWord kTypeWords[] = {
     {"fax", Kind::PagerOrFax}, {"pager", Kind::PagerOrFax}, {"mobile", Kind::Mobile},  {"cell", Kind::Mobile},
+    {"iphone", Kind::Mobile},
     {"profile", Kind::Profile}, {"blog", Kind::Profile},    {"home", Kind::Home},      {"personal", Kind::Home},
     {"main", Kind::Main},       {"work", Kind::Work},       {"business", Kind::Work},  {"office", Kind::Work},
 };
