@@ -68,6 +68,8 @@ mkfifo "$fifo"
 sqlite3 "$live" < "$fifo" >/dev/null 2>&1 &
 holder=$!
 exec 3>"$fifo"
+# The holder waits for the lock rather than giving up when a probe below holds it for a moment.
+echo ".timeout 30000" >&3
 echo "BEGIN IMMEDIATE; INSERT INTO reminder (RecNo, Name) VALUES (999, 'HELD');" >&3
 for _ in $(seq 600); do
     sqlite3 "$live" "BEGIN IMMEDIATE; ROLLBACK" >/dev/null 2>&1 || break
