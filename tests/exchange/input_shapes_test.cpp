@@ -359,6 +359,20 @@ private:
     bool afterGiven_ = false;
 };
 
+// Under AddressSanitizer freed memory waits in quarantine, so the peak says nothing of what
+// the reader keeps; the plain build checks it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakTellsWhatIsKept = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakTellsWhatIsKept = false;
+#else
+constexpr bool kPeakTellsWhatIsKept = true;
+#endif
+#else
+constexpr bool kPeakTellsWhatIsKept = true;
+#endif
+
 long peakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -394,7 +408,9 @@ TEST(InputShapes, ACsvRowPastALimitIsPassedOverWithItsLine) {
         const long peakBefore = peakKiB();
         const exchange::Summary s = exchange::importContacts(f.target.table(), in, exchange::Format::Csv, options());
         // A row's limit and a read or two: far from what the row would take held whole.
-        EXPECT_LT(peakKiB() - peakBefore, 48 * 1024) << "KiB more at the peak";
+        if (kPeakTellsWhatIsKept) {
+            EXPECT_LT(peakKiB() - peakBefore, 48 * 1024) << "KiB more at the peak";
+        }
         EXPECT_EQ(s.added, 2) << exchange::importReport(s);
         ASSERT_EQ(s.skippedCount, 1) << exchange::importReport(s);
         EXPECT_EQ(s.skipped[0].where.line, 3);
