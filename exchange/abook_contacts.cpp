@@ -47,21 +47,6 @@ std::string lines(const std::vector<std::string>& parts) {
     return out;
 }
 
-// An address as a URL's value: only a backslash and a line break escaped (see vcard_contacts).
-std::string uriValue(const std::string& uri) {
-    std::string out;
-    for (const char c : uri) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // "X-ABOOK-BIRTH-PLACE" for a field of one's own named "birth_place"; "" for a name that
 // no card could carry.
 std::string propertyNameOf(std::string_view field) {
@@ -92,7 +77,7 @@ public:
         telephones();
         address();
         emails();
-        if (const std::string url = textOf(value("url")); !url.empty()) add("URL", {}, uriValue(url));
+        if (const std::string url = textOf(value("url")); !url.empty()) add("URL", {}, vcard::escapeAddress(url));
         anniversary();
         text("NOTE", "notes", true);
         ownFields();

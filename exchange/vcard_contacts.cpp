@@ -173,22 +173,6 @@ std::vector<std::string> nameParts(const Contact& c) {
     return {family, given, "", c.category, ""};
 }
 
-// An address is not escaped like text (its commas and semicolons stay as they are); only a
-// line break must not end the line, and a backslash must not start an escape.
-std::string addressValue(const std::string& url) {
-    std::string out;
-    for (const char c : url) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 Property property(const char* name, std::vector<vcard::Parameter> parameters, std::string value) {
     Property p;
     p.name = name;
@@ -211,7 +195,9 @@ std::vector<vcard::Parameter> birthdayParameters(const data::Date& d, vcard::Ver
     return {{"X-APPLE-OMIT-YEAR", {std::to_string(kNoYear)}}};
 }
 
-std::string webpageValue(const std::string& webpage) { return addressValue(contacts::addressOfWebpage(webpage)); }
+std::string webpageValue(const std::string& webpage) {
+    return vcard::escapeAddress(contacts::addressOfWebpage(webpage));
+}
 
 std::string genderName(vcard::Version version) { return version == vcard::Version::V4 ? "GENDER" : "X-GENDER"; }
 

@@ -115,6 +115,10 @@ private:
 bool asWritten(Property& p);
 
 std::string escape(std::string_view text);  // "\" "," ";" and new lines escaped
+// An address (URL, a tel: URI) is not escaped like text, its commas and semicolons staying as
+// they are: only a line break, which must not end the line, and "\", which must not start
+// an escape.
+std::string escapeAddress(std::string_view address);
 std::string joinComponents(const std::vector<std::string>& parts);  // each escaped, joined by ";"
 
 }  // namespace vcard
