@@ -1,6 +1,7 @@
 #include "exchange/abook_contacts.h"
 
 #include "common/text/ascii.h"
+#include "exchange/contact.h"
 #include "exchange/vcard_contacts.h"
 #include "exchange/vcard/vcard.h"
 
@@ -33,16 +34,6 @@ std::vector<std::string> items(std::string_view list) {
         const std::string_view item = text::trim(list.substr(start, comma - start), kBlanks);
         if (!item.empty()) out.push_back(textOf(item));
         start = comma + 1;
-    }
-    return out;
-}
-
-std::string lines(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!out.empty()) out += '\n';
-        out += part;
     }
     return out;
 }
@@ -124,9 +115,14 @@ private:
 
     void address() {
         std::vector<std::string> street = {textOf(value("address")), textOf(value("address2"))};
-        if (street[0].empty()) street[0] = lines(items(value("address_lines")));
-        const std::vector<std::string> adr = {"", "", lines(street), textOf(value("city")), textOf(value("state")),
-                                              textOf(value("zip")), textOf(value("country"))};
+        if (street[0].empty()) street[0] = joinedNonEmpty(items(value("address_lines")), '\n');
+        const std::vector<std::string> adr = {"",
+                                              "",
+                                              joinedNonEmpty(street, '\n'),
+                                              textOf(value("city")),
+                                              textOf(value("state")),
+                                              textOf(value("zip")),
+                                              textOf(value("country"))};
         if (std::all_of(adr.begin(), adr.end(), [](const std::string& part) { return part.empty(); })) return;
         add("ADR", {}, vcard::joinComponents(adr));
         if (!adr[4].empty()) aside.emplace_back("state");

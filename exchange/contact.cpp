@@ -54,11 +54,11 @@ std::string text(const data::Value& value) { return value.isNull() ? std::string
 
 bool hasYear(const data::Date& birthday) { return birthday.year != kNoYear; }
 
-std::string joinedWords(const std::vector<std::string>& parts) {
+std::string joinedNonEmpty(const std::vector<std::string>& parts, char separator) {
     std::string out;
     for (const std::string& part : parts) {
         if (part.empty()) continue;
-        if (!out.empty()) out += ' ';
+        if (!out.empty()) out += separator;
         out += part;
     }
     return out;

@@ -43,8 +43,10 @@ struct Incoming {
 };
 
 bool hasYear(const data::Date& birthday);
-// The parts that are not empty, with one blank between them: a name from its parts.
-std::string joinedWords(const std::vector<std::string>& parts);
+// The parts that are not empty, with `separator` between them.
+std::string joinedNonEmpty(const std::vector<std::string>& parts, char separator);
+// With one blank between them: a name from its parts.
+inline std::string joinedWords(const std::vector<std::string>& parts) { return joinedNonEmpty(parts, ' '); }
 // A name that would be stored as nothing: only blanks and control characters.
 bool isBlankName(std::string_view name);
 
