@@ -29,10 +29,7 @@ dialog=$(wait_window "Sync Folder") || true
 focus "$dialog"
 xdotool type --delay 20 -- "$vdir"
 shot folder-dialog
-press Return
-# Qt's own folder dialog goes into a folder typed with Return; a second Return chooses it.
-sleep 1
-if xdotool getwindowname "$dialog" >/dev/null 2>&1; then focus "$dialog"; press Return; fi
+press Return  # Qt's own folder dialog takes a folder typed in whole
 wait_gone "$dialog"
 prompt=$(wait_window "Sync Folder") || true
 [ -n "$prompt" ] || fail "no prompt for the command"
