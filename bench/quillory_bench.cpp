@@ -55,7 +55,7 @@ using bench::BareStatement;
 using bench::ProgramFolder;
 
 constexpr int kYear = 2026;
-constexpr birthdays::Day kToday{12, 22};  // the quiet desktop's today
+constexpr birthdays::Day kToday{2026, 12, 22};  // the quiet desktop's today
 
 // One records window per size, loaded once as the start-up shows it; closed before the
 // application goes.

@@ -140,7 +140,7 @@ BirthdayWindow::Reading BirthdayWindow::listTodaysBirthdays(const settings::Inst
         connection.open(settings.connectionString(modes::kBothTablesDataSource));
         data::Recordset rows;
         rows.open(modes::selectAllFrom(table), connection);
-        birthdays::scan(rows, birthdays::Day{today.month(), today.day()}, found);
+        birthdays::scan(rows, birthdays::Day{today.year(), today.month(), today.day()}, found);
     } catch (const data::Error& e) {
         if (const std::optional<QString> message = endingMessage(e.number())) {
             toolkit::shell().messageBox(*message, QStringLiteral("Error !"), toolkit::Icon::Critical);

@@ -21,6 +21,8 @@
 //                            today's automatic copy in DIR/backups/, the older ones rotated
 //   quillory-db deleted ... DIR, quillory-db undelete ... DIR ID
 //                            deleted records listed and brought back (see deleted_command.h)
+//   quillory-db birthdays ... DIR [--days N], quillory-db show ... DIR N|UID
+//                            the birthdays to come; one record whole (see birthdays_command.h)
 //
 // create and ensure first copy the delivered settings file (beside quillory-db, or in an
 // installed share/quillory/) into DIR when DIR has none; the database password hashed into the new file is the one of DIR/quillory.conf.
@@ -31,6 +33,7 @@
 #include "common/settings/install_settings.h"
 #include "common/settings/program_folder.h"
 #include "tools/backup_command.h"
+#include "tools/birthdays_command.h"
 #include "tools/check_command.h"
 #include "tools/deleted_command.h"
 #include "tools/exchange_command.h"
@@ -47,7 +50,8 @@ namespace fs = std::filesystem;
 int usage() {
     std::cerr << "usage: quillory-db create DIR\n"
                  "       quillory-db ensure DIR\n"
-              << tools::kExchangeUsage << tools::kSyncUsage << tools::kCheckUsage << tools::kBackupUsage << tools::kDeletedUsage;
+              << tools::kExchangeUsage << tools::kSyncUsage << tools::kCheckUsage << tools::kBackupUsage << tools::kDeletedUsage
+              << tools::kBirthdaysUsage;
     return 2;
 }
 
@@ -77,6 +81,8 @@ int main(int argc, char** argv) {
     if (verb == "restore") return tools::restoreCommand(argc - 2, argv + 2);
     if (verb == "deleted") return tools::deletedCommand(argc - 2, argv + 2);
     if (verb == "undelete") return tools::undeleteCommand(argc - 2, argv + 2);
+    if (verb == "birthdays") return tools::birthdaysCommand(argc - 2, argv + 2);
+    if (verb == "show") return tools::showCommand(argc - 2, argv + 2);
     if (argc != 3) return usage();
     if (verb == "create") return layOut(argv[2], false);
     if (verb == "ensure") return layOut(argv[2], true);

@@ -7,11 +7,19 @@
 
 namespace birthdays {
 
+namespace {
+
+bool isLeapYear(int year) { return data::Date{year, 2, 29}.isValid(); }
+
+}  // namespace
+
 bool isBirthday(const data::Value& dateOfBirth, Day today) {
     if (dateOfBirth.isNull()) return false;
     try {
         const data::Date born = dateOfBirth.date();
-        return born.month == today.month && born.day == today.day;
+        if (born.month == today.month && born.day == today.day) return true;
+        const bool bornOnLeapDay = born.month == 2 && born.day == 29;
+        return bornOnLeapDay && today.month == 2 && today.day == 28 && !isLeapYear(today.year);
     } catch (const data::Error&) {
         return false;  // not a date: one bad row must not hide every later birthday
     }

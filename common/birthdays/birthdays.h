@@ -1,6 +1,7 @@
 #pragma once
 // Today's birthdays, the one rule for both programs: a row whose date of birth has today's
-// month and day (the year is not looked at), listed as "<RecNo>.   <Name>".
+// month and day (the birth year is not looked at), listed as "<RecNo>.   <Name>". Someone born
+// on 29 February has their birthday on 28 February in the years without a 29 February.
 
 #include "common/data/value.h"
 
@@ -13,9 +14,12 @@ class Recordset;
 
 namespace birthdays {
 
+// The year is needed for 29 February; a constructor, so that no caller can leave it out.
 struct Day {
-    int month = 0;
-    int day = 0;
+    constexpr Day(int y, int m, int d) : year(y), month(m), day(d) {}
+    int year;
+    int month;
+    int day;
 };
 
 // A null date of birth never matches, nor one that is not a date (a row written by

@@ -132,6 +132,31 @@ TEST(ReminderProgram, WhatARunComesTo) {
     }
 }
 
+// Someone born on 29 February has a birthday on 28 February of a common year only.
+TEST(ReminderProgram, TwentyNinthOfFebruaryByTheYearOfToday) {
+    const struct {
+        QDate today;
+        QStringList listed;
+    } cases[] = {
+        {QDate(2026, 2, 28), {"3.   LEAP", "4.   EVE"}},
+        {QDate(2024, 2, 28), {"4.   EVE"}},
+        {QDate(2024, 2, 29), {"3.   LEAP"}},
+        {QDate(2026, 3, 1), {"5.   MARCH"}},
+        {QDate(2024, 3, 1), {"5.   MARCH"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
+        ProgramRun r;
+        r.shell.todayDate = c.today;
+        r.db.addContact("reminder", Contact{3, "LEAP", "1984-02-29"});
+        r.db.addContact("reminder", Contact{4, "EVE", "1985-02-28"});
+        r.db.addContact("reminder", Contact{5, "MARCH", "1986-03-01"});
+        r.shell.answers = {Answer::Yes};
+        ASSERT_TRUE(r.load());
+        EXPECT_EQ(entries(r.window->List1), c.listed);
+    }
+}
+
 // A run that answered Yes, with its window shown.
 struct ShownWindow : ProgramRun {
     ShownWindow() {

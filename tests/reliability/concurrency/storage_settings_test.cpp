@@ -170,7 +170,7 @@ TEST_F(StorageSettings, EveryWriteOfASaveIsInBeginImmediateAndAScanWritesNothing
         data::Recordset rows;
         rows.open(modes::selectAllFrom(modes::tableOf(modes::Mode::Public)), connection);
         std::vector<std::string> found;
-        birthdays::scan(rows, {1, 1}, found);
+        birthdays::scan(rows, {2026, 1, 1}, found);
     });
     ASSERT_EQ(saves.size(), 1u);
     ASSERT_EQ(scans.size(), 1u);

@@ -36,7 +36,7 @@ birthdays::Day today() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    return {local.tm_mon + 1, local.tm_mday};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 // The board lives in memory that both children share with this process.
