@@ -2,6 +2,7 @@
 
 #include "common/data/database.h"
 #include "common/data/error.h"
+#include "common/data/find_index.h"
 #include "common/data/pass_table.h"
 #include "common/data/password_hash.h"
 #include "common/data/schema.h"
@@ -203,6 +204,7 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file) {
         }
         found.foreign = foreignObjects(*db);
         found.uidsLeft = uidsWithoutTrigger(*db);
+        found.findIndexesOutOfStep = findIndexesOutOfStep(*db);
     } catch (const Error& e) {
         if (e.sqliteCode() == SQLITE_NOTADB) {
             found.notOurs = "not an SQLite database";

@@ -1,6 +1,7 @@
 #include "common/data/find_index.h"
 
 #include "common/data/database.h"
+#include "common/data/schema.h"
 #include "common/data/table_names.h"
 
 #include <array>
@@ -149,12 +150,23 @@ void requireFindIndex(Database& db, const std::string& table, bool countRows) {
     transaction.commit();
 }
 
+namespace {
+
 bool hasFindIndex(Database& db, const std::string& table) {
     Statement find(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE name=?1)");
     const std::string name = findIndexName(table);
     find.bindText(1, name);
     find.step();
     return find.integer(0) != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> findIndexesOutOfStep(Database& db) {
+    std::vector<std::string> out;
+    for (const char* table : kContactTables)
+        if (hasFindIndex(db, table) && !findIndexInStep(db, table)) out.emplace_back(table);
+    return out;
 }
 
 bool findIndexInStep(Database& db, const std::string& table) {
@@ -168,7 +180,8 @@ bool findIndexInStep(Database& db, const std::string& table) {
                                differences() + ")") == 0 &&
                countOf(db, "SELECT count(*) FROM " + index + " AS f WHERE f.rowid" + unchanged +
                                " AND NOT EXISTS (SELECT 1 FROM " + quotedName(table) + " WHERE rowid=f.rowid)") == 0;
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        if (e.number() == kCurrentlyLocked) throw;
         return false;  // damaged
     }
 }

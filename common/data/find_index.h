@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace data {
 
@@ -26,7 +27,8 @@ void requireFindIndex(Database& db, const std::string& table, bool countRows);
 // The index there and every row in it as the table holds it (rows changed since the last
 // find aside), its own integrity check passing too: reads every row. Only looks.
 bool findIndexInStep(Database& db, const std::string& table);
-bool hasFindIndex(Database& db, const std::string& table);
+// The contact tables whose index is there but not in step.
+std::vector<std::string> findIndexesOutOfStep(Database& db);
 // Made anew from the table, with its triggers, in the caller's transaction.
 void rebuildFindIndex(Database& db, const std::string& table);
 
