@@ -96,7 +96,7 @@ int repair(const fs::path& folder, const fs::path& file, const data::FileCheck& 
                   << " UIDs of its deleted rows\n";
     for (const std::string& table : done.rebuilt)
         std::cout << "built the find index of the table " << quoted(table) << " anew\n";
-    const data::FileCheck after = data::checkDatabaseFile(file);
+    const data::FileCheck after = data::checkDatabaseFile(file, true);
     sayFound(file, after);
     return sayVerdict(folder, file, after, true);
 }
@@ -129,7 +129,7 @@ int checkCommand(int argc, char** argv) {
         std::cout << file.string() << " is not there\n";
         return 1;
     }
-    const data::FileCheck found = data::checkDatabaseFile(file);
+    const data::FileCheck found = data::checkDatabaseFile(file, true);
     if (found.notOurs) {
         std::cout << file.string() << " is " << *found.notOurs << ", not a Quillory database; it was left as it is\n";
         return 1;

@@ -49,7 +49,8 @@ struct FileCheck {
     std::vector<std::string> findIndexesOutOfStep;  // of these tables; built anew at the next find
     bool sound() const { return !notOurs && foreign.empty() && uidsLeft.empty() && findIndexesOutOfStep.empty(); }
 };
-FileCheck checkDatabaseFile(const std::filesystem::path& file);
+// With `findIndexes`, the find indexes too: every row of both tables read.
+FileCheck checkDatabaseFile(const std::filesystem::path& file, bool findIndexes = false);
 
 struct RepairDone {
     std::vector<ForeignObject> dropped;  // the triggers; views and reshaped tables stay

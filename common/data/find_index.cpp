@@ -173,17 +173,24 @@ bool findIndexInStep(Database& db, const std::string& table) {
     try {
         if (!madeHere(db, table)) return false;
         const std::string index = quotedName(findIndexName(table));
-        db.execute("INSERT INTO " + index + " (" + index + ", rank) VALUES ('integrity-check', 1)");
         const std::string unchanged = " NOT IN (SELECT row FROM " + quotedName(changedName(table)) + ")";
-        return countOf(db, "SELECT count(*) FROM " + quotedName(table) + " AS t LEFT JOIN " + index +
-                               " AS f ON f.rowid=t.rowid WHERE t.rowid" + unchanged + " AND (f.rowid IS NULL OR " +
-                               differences() + ")") == 0 &&
-               countOf(db, "SELECT count(*) FROM " + index + " AS f WHERE f.rowid" + unchanged +
-                               " AND NOT EXISTS (SELECT 1 FROM " + quotedName(table) + " WHERE rowid=f.rowid)") == 0;
-    } catch (const Error& e) {
-        if (e.number() == kCurrentlyLocked) throw;
+        const bool sameRows = countOf(db, "SELECT count(*) FROM " + quotedName(table) + " AS t LEFT JOIN " + index +
+                                              " AS f ON f.rowid=t.rowid WHERE t.rowid" + unchanged +
+                                              " AND (f.rowid IS NULL OR " + differences() + ")") == 0 &&
+                              countOf(db, "SELECT count(*) FROM " + index + " AS f WHERE f.rowid" + unchanged +
+                                              " AND NOT EXISTS (SELECT 1 FROM " + quotedName(table) + " WHERE rowid=f.rowid)") == 0;
+        if (!sameRows) return false;
+    } catch (const Error&) {
         return false;  // damaged
     }
+    // The index's own check runs as a write; a file busy with a writer is not looked at.
+    try {
+        const std::string index = quotedName(findIndexName(table));
+        db.execute("INSERT INTO " + index + " (" + index + ", rank) VALUES ('integrity-check', 1)");
+    } catch (const Error& e) {
+        return e.number() == kCurrentlyLocked;
+    }
+    return true;
 }
 
 void rebuildFindIndex(Database& db, const std::string& table) {

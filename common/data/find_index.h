@@ -25,7 +25,8 @@ std::string findIndexName(std::string_view table);  // the index's own table
 // than the table) and the changed rows taken in; takes the write lock when there is work.
 void requireFindIndex(Database& db, const std::string& table, bool countRows);
 // The index there and every row in it as the table holds it (rows changed since the last
-// find aside), its own integrity check passing too: reads every row. Only looks.
+// find aside), its own integrity check passing too (unless a writer holds the file): reads
+// every row. Only looks.
 bool findIndexInStep(Database& db, const std::string& table);
 // The contact tables whose index is there but not in step.
 std::vector<std::string> findIndexesOutOfStep(Database& db);
