@@ -8,10 +8,13 @@
 #include "common/data/error.h"
 #include "common/data/recordset.h"
 #include "exchange/exchange.h"
+#include "exchange/sync.h"
 #include "tests/data/data_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +99,12 @@ TEST_F(Find, TypedTextIsOnlyEverWordsToFind) {
         {"a lone bracket", ")", {}},
         {"a caret", "^", {}},
         {"a thousand characters", std::string(1000, 'a'), {}},
+        {"six hundred words", [] {
+             std::string many;
+             for (int i = 0; i < 600; ++i) many += "a ";
+             return many;
+         }(),
+         {1, 2, 5, 3}},
         {"bytes that are not UTF-8, read as windows-1252", "M\xfcller", {1}},
         {"stray bytes", "\xff\xfe\x80", {}},
     };
@@ -174,6 +183,18 @@ TEST_F(FindIndex, FollowsAnImport) {
     exchange::importContacts(table, in, exchange::Format::VCard, options);
     ASSERT_EQ(inIndex("quast").size(), 1u);
     EXPECT_EQ(inIndex("5557788"), inIndex("quast"));
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(FindIndex, FollowsASync) {
+    const std::filesystem::path vdir = f.folder() / "cards";
+    std::filesystem::create_directory(vdir);
+    std::ofstream(vdir / "one.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:sync-1\r\nFN:Tilda Sommer\r\nEND:VCARD\r\n";
+    data::ContactTable table(connection, "reminder");
+    exchange::SyncOptions options;
+    options.exchange.currentYear = 2026;
+    exchange::syncVdir(table, vdir, options);
+    EXPECT_EQ(inIndex("tilda").size(), 1u);
     EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
 }
 
