@@ -101,9 +101,11 @@ std::int64_t changedRows(Database& db, const std::string& table) {
     return countOf(db, "SELECT count(*) FROM " + quotedName(changedName(table)));
 }
 
+// The index's rows counted in its table of sizes, one row each: a count of the index
+// itself reads every row's fields.
 bool sameRowCount(Database& db, const std::string& table) {
     return countOf(db, "SELECT count(*) FROM " + quotedName(table)) ==
-           countOf(db, "SELECT count(*) FROM " + quotedName(findIndexName(table)));
+           countOf(db, "SELECT count(*) FROM " + quotedName(findIndexName(table) + "_docsize"));
 }
 
 void takeInChanged(Database& db, const std::string& table) {
