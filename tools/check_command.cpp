@@ -31,6 +31,9 @@ void sayFound(const fs::path& file, const data::FileCheck& found) {
     for (const data::UidsOfDeletedRows& left : found.uidsLeft)
         std::cout << file.string() << ": the table " << quoted(left.table) << " has no trigger to forget the UIDs of "
                   << "deleted rows; it keeps " << left.count << " of them\n";
+    for (const std::string& table : found.findIndexesOutOfStep)
+        std::cout << file.string() << ": the find index of the table " << quoted(table)
+                  << " is not in step with it; the next find builds it anew\n";
 }
 
 bool holds(const data::FileCheck& found, bool triggers) {
@@ -42,6 +45,16 @@ bool holds(const data::FileCheck& found, bool triggers) {
 
 bool hasTriggers(const data::FileCheck& found) { return holds(found, true); }
 
+std::string repairInWords(const data::FileCheck& found) {
+    std::vector<std::string> parts;
+    if (hasTriggers(found)) parts.emplace_back("drops the triggers that are not Quillory's");
+    if (!found.uidsLeft.empty()) parts.emplace_back("mends the UIDs");
+    if (!found.findIndexesOutOfStep.empty()) parts.emplace_back("builds the find index anew");
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return out;
+}
+
 int sayVerdict(const fs::path& folder, const fs::path& file, const data::FileCheck& found, bool repaired) {
     if (found.sound()) {
         std::cout << file.string() << " is sound\n";
@@ -49,12 +62,9 @@ int sayVerdict(const fs::path& folder, const fs::path& file, const data::FileChe
     }
     std::cout << file.string() << " is not sound" << (found.foreign.empty() ? "" : "; the programs refuse it as not Quillory's")
               << "\n";
-    if (!repaired && (hasTriggers(found) || !found.uidsLeft.empty())) {
-        std::cout << "quillory-db check --repair " << folder.string() << " keeps a copy of it, then "
-                  << (hasTriggers(found) ? "drops the triggers that are not Quillory's" : "")
-                  << (hasTriggers(found) && !found.uidsLeft.empty() ? " and " : "")
-                  << (found.uidsLeft.empty() ? "" : "mends the UIDs") << "\n";
-    }
+    if (!repaired && (hasTriggers(found) || !found.uidsLeft.empty() || !found.findIndexesOutOfStep.empty()))
+        std::cout << "quillory-db check --repair " << folder.string() << " keeps a copy of it, then " << repairInWords(found)
+                  << "\n";
     if (holds(found, false))
         std::cout << "views and reshaped contact tables are never dropped: remove them yourself, or put back a copy "
                      "of the file from before they came\n";
@@ -68,7 +78,8 @@ int repair(const fs::path& folder, const fs::path& file, const data::FileCheck& 
         std::cout << file.string() << " is sound; there is nothing to repair\n";
         return 0;
     }
-    if (!hasTriggers(found) && found.uidsLeft.empty()) return sayVerdict(folder, file, found, true);
+    if (!hasTriggers(found) && found.uidsLeft.empty() && found.findIndexesOutOfStep.empty())
+        return sayVerdict(folder, file, found, true);
     const fs::path copy = files::datedFreeName(file.string() + ".before-repair-");
     data::RepairDone done;
     try {
@@ -83,7 +94,9 @@ int repair(const fs::path& folder, const fs::path& file, const data::FileCheck& 
     for (const data::UidsOfDeletedRows& m : done.mended)
         std::cout << "made the UID trigger of the table " << quoted(m.table) << " and dropped the " << m.count
                   << " UIDs of its deleted rows\n";
-    const data::FileCheck after = data::checkDatabaseFile(file);
+    for (const std::string& table : done.rebuilt)
+        std::cout << "built the find index of the table " << quoted(table) << " anew\n";
+    const data::FileCheck after = data::checkDatabaseFile(file, true);
     sayFound(file, after);
     return sayVerdict(folder, file, after, true);
 }
@@ -116,7 +129,7 @@ int checkCommand(int argc, char** argv) {
         std::cout << file.string() << " is not there\n";
         return 1;
     }
-    const data::FileCheck found = data::checkDatabaseFile(file);
+    const data::FileCheck found = data::checkDatabaseFile(file, true);
     if (found.notOurs) {
         std::cout << file.string() << " is " << *found.notOurs << ", not a Quillory database; it was left as it is\n";
         return 1;

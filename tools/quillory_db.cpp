@@ -23,6 +23,9 @@
 //                            deleted records listed and brought back (see deleted_command.h)
 //   quillory-db birthdays ... DIR [--days N], quillory-db show ... DIR N|UID
 //                            the birthdays to come; one record whole (see birthdays_command.h)
+//   quillory-db list ... DIR [TEXT], quillory-db query ... DIR TEXT
+//                            contacts listed, all or as found; e-mail addresses for a mail
+//                            program's address completion (see find_command.h)
 //
 // create and ensure first copy the delivered settings file (beside quillory-db, or in an
 // installed share/quillory/) into DIR when DIR has none; the database password hashed into the new file is the one of DIR/quillory.conf.
@@ -37,6 +40,7 @@
 #include "tools/check_command.h"
 #include "tools/deleted_command.h"
 #include "tools/exchange_command.h"
+#include "tools/find_command.h"
 #include "tools/sync_command.h"
 
 #include <filesystem>
@@ -51,7 +55,7 @@ int usage() {
     std::cerr << "usage: quillory-db create DIR\n"
                  "       quillory-db ensure DIR\n"
               << tools::kExchangeUsage << tools::kSyncUsage << tools::kCheckUsage << tools::kBackupUsage << tools::kDeletedUsage
-              << tools::kBirthdaysUsage;
+              << tools::kBirthdaysUsage << tools::kFindUsage;
     return 2;
 }
 
@@ -83,6 +87,8 @@ int main(int argc, char** argv) {
     if (verb == "undelete") return tools::undeleteCommand(argc - 2, argv + 2);
     if (verb == "birthdays") return tools::birthdaysCommand(argc - 2, argv + 2);
     if (verb == "show") return tools::showCommand(argc - 2, argv + 2);
+    if (verb == "list") return tools::listCommand(argc - 2, argv + 2);
+    if (verb == "query") return tools::queryCommand(argc - 2, argv + 2);
     if (argc != 3) return usage();
     if (verb == "create") return layOut(argv[2], false);
     if (verb == "ensure") return layOut(argv[2], true);

@@ -47,6 +47,8 @@ private:
     friend class Recordset;
     friend class ContactTable;
     friend class DeletedRecords;
+    friend class ContactFinder;
+    friend bool findIndexInStep(const Connection&, std::string_view);
     std::shared_ptr<Database> database() const;  // kBadArgument when closed
 
     std::filesystem::path registryFile_;

@@ -2,6 +2,7 @@
 
 #include "common/data/database.h"
 #include "common/data/error.h"
+#include "common/data/find_index.h"
 #include "common/data/pass_table.h"
 #include "common/data/password_hash.h"
 #include "common/data/schema.h"
@@ -175,7 +176,7 @@ std::optional<std::string> whyNotOurDatabase(const std::filesystem::path& file) 
     return std::nullopt;
 }
 
-FileCheck checkDatabaseFile(const std::filesystem::path& file) {
+FileCheck checkDatabaseFile(const std::filesystem::path& file, bool findIndexes) {
     FileCheck found;
     // Without blocking: a FIFO in its place must not stall the look.
     const files::Descriptor fd = files::openFile(file, O_RDONLY | O_NONBLOCK);
@@ -203,6 +204,7 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file) {
         }
         found.foreign = foreignObjects(*db);
         found.uidsLeft = uidsWithoutTrigger(*db);
+        if (findIndexes) found.findIndexesOutOfStep = findIndexesOutOfStep(*db);
     } catch (const Error& e) {
         if (e.sqliteCode() == SQLITE_NOTADB) {
             found.notOurs = "not an SQLite database";

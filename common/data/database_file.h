@@ -46,16 +46,20 @@ struct FileCheck {
     std::optional<std::string> notOurs;  // what the file is instead; then nothing more was looked at
     std::vector<ForeignObject> foreign;  // the file is not Quillory's while there is one
     std::vector<UidsOfDeletedRows> uidsLeft;  // mended at the next open
-    bool sound() const { return !notOurs && foreign.empty() && uidsLeft.empty(); }
+    std::vector<std::string> findIndexesOutOfStep;  // of these tables; built anew at the next find
+    bool sound() const { return !notOurs && foreign.empty() && uidsLeft.empty() && findIndexesOutOfStep.empty(); }
 };
-FileCheck checkDatabaseFile(const std::filesystem::path& file);
+// With `findIndexes`, the find indexes too: every row of both tables read.
+FileCheck checkDatabaseFile(const std::filesystem::path& file, bool findIndexes = false);
 
 struct RepairDone {
     std::vector<ForeignObject> dropped;  // the triggers; views and reshaped tables stay
     std::vector<UidsOfDeletedRows> mended;
+    std::vector<std::string> rebuilt;  // the tables whose find index was built anew
 };
 // Keeps a copy of `file` as `copy` (a new file, mode 0600; one already there is refused),
-// then drops the triggers Quillory did not make and mends the UIDs, in one transaction that
+// then drops the triggers Quillory did not make, mends the UIDs and builds anew the find
+// indexes that are not in step, in one transaction that
 // holds the file from before the copy. Never touches Quillory's own triggers. A file that is
 // no database of ours: kCannotOpen, and nothing made.
 RepairDone repairDatabaseFile(const std::filesystem::path& file, const std::filesystem::path& copy);

@@ -3,6 +3,7 @@
 #include "common/data/database.h"
 #include "common/data/database_file.h"
 #include "common/data/error.h"
+#include "common/data/find_index.h"
 #include "common/data/schema.h"
 #include "common/data/table_names.h"
 
@@ -24,6 +25,10 @@ RepairDone repairDatabaseFile(const std::filesystem::path& file, const std::file
         done.dropped.push_back(std::move(o));
     }
     done.mended = mendUids(*db);
+    for (std::string& table : findIndexesOutOfStep(*db)) {
+        rebuildFindIndex(*db, table);
+        done.rebuilt.push_back(std::move(table));
+    }
     transaction.commit();
     return done;
 }

@@ -1,6 +1,7 @@
 #include "common/data/schema.h"
 
 #include "common/data/database.h"
+#include "common/data/find_index.h"
 #include "common/data/table_names.h"
 
 namespace data {
@@ -23,7 +24,8 @@ std::string literal(std::string_view text) {
 bool isOwn(const ForeignObject& o, const std::string& sql) {
     if (o.type == "trigger")
         return (o.name == forgetUidTriggerName(o.table) && sql == forgetUidTriggerSql(o.table)) ||
-               (o.name == forgetKeptTriggerName(o.table) && sql == forgetKeptTriggerSql(o.table));
+               (o.name == forgetKeptTriggerName(o.table) && sql == forgetKeptTriggerSql(o.table)) ||
+               isFindTrigger(o.name, o.table, sql);
     if (o.type == "table") return sql == contactTableSql(o.name);
     return false;  // no view is
 }

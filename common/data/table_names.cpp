@@ -19,7 +19,7 @@ std::string storedTableName(Database& db, std::string_view name) {
     Statement find(db,
                    "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"
                    " AND name<>?2 COLLATE NOCASE AND name<>?3 COLLATE NOCASE AND name<>?4 COLLATE NOCASE"
-                   " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+                   " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'quillory\\_find\\_%' ESCAPE '\\'");
     find.bindText(1, name);
     find.bindText(2, kPasswordTable);
     find.bindText(3, kUidTable);

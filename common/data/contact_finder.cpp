@@ -1,0 +1,118 @@
+#include "common/data/contact_finder.h"
+
+#include "common/data/connection.h"
+#include "common/data/database.h"
+#include "common/data/error.h"
+#include "common/data/find_index.h"
+#include "common/data/schema.h"
+#include "common/data/table_names.h"
+#include "common/text/utf8.h"
+
+#include <string>
+
+namespace data {
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Bytes that are not UTF-8 are read as windows-1252, as text from other address books is.
+std::vector<std::string> wordsOf(std::string_view typed) {
+    const std::string text = text::utf8OrCp1252(std::string(typed));
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text) {
+        if (!isSpace(c)) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+// A word as a quoted phrase, its quotes doubled, taken as a prefix: whatever it holds, the
+// index only ever reads it as text.
+std::string prefixPhrase(std::string_view word) {
+    std::string out = "\"";
+    for (const char c : word) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"*";
+}
+
+struct Queries {
+    std::string anyField, inName, nameStart;
+};
+
+Queries queriesOf(const std::vector<std::string>& words) {
+    Queries q;
+    std::string whole;
+    for (const std::string& word : words) {
+        q.anyField += (q.anyField.empty() ? "" : " ") + prefixPhrase(word);
+        whole += (whole.empty() ? "" : " ") + word;
+    }
+    q.inName = "name : (" + q.anyField + ")";
+    q.nameStart = "name : ^ " + prefixPhrase(whole);
+    return q;
+}
+
+std::string contactTableOf(Database& db, std::string_view table) {
+    const std::string stored = storedTableName(db, table);
+    for (const char* contact : kContactTables)
+        if (stored == contact) return stored;
+    throw Error(kTableNotFound, "the table of the query does not exist");
+}
+
+constexpr const char* kFoundColumns = "t.rowid, t.RecNo, t.Name, t.Phone, t.Mobile, t.Email, t.City";
+
+FoundContact foundOf(const Statement& row) {
+    return {row.integer(0), row.integer(1), row.text(2), row.text(3), row.text(4), row.text(5), row.text(6)};
+}
+
+}  // namespace
+
+ContactFinder::ContactFinder(const Connection& connection, std::string_view table)
+    : db_(connection.database()), table_(contactTableOf(*db_, table)) {
+    requireFindIndex(*db_, table_, true);
+}
+
+ContactFinder::~ContactFinder() = default;
+
+std::vector<FoundContact> ContactFinder::find(std::string_view text, std::size_t limit) const {
+    const std::vector<std::string> words = wordsOf(text);
+    if (words.empty() || limit == 0) return {};
+    requireFindIndex(*db_, table_, false);  // rows written since
+    const Queries q = queriesOf(words);
+    const std::string index = quotedName(findIndexName(table_));
+    Statement find(*db_, std::string("SELECT ") + kFoundColumns + ", CASE WHEN f.rowid IN (SELECT rowid FROM " + index +
+                             " WHERE " + index + " MATCH ?2) THEN 0 WHEN f.rowid IN (SELECT rowid FROM " + index +
+                             " WHERE " + index + " MATCH ?3) THEN 1 ELSE 2 END AS best FROM " + index + " AS f JOIN " +
+                             quotedName(table_) + " AS t ON t.rowid=f.rowid WHERE f." + index +
+                             " MATCH ?1 ORDER BY best, t.RecNo LIMIT ?4");
+    find.bindText(1, q.anyField);
+    find.bindText(2, q.nameStart);
+    find.bindText(3, q.inName);
+    find.bind(4, static_cast<std::int64_t>(limit));
+    std::vector<FoundContact> out;
+    while (find.step()) out.push_back(foundOf(find));
+    return out;
+}
+
+std::vector<FoundContact> ContactFinder::all() const {
+    Statement all(*db_, std::string("SELECT ") + kFoundColumns + " FROM " + quotedName(table_) + " AS t ORDER BY t.RecNo");
+    std::vector<FoundContact> out;
+    while (all.step()) out.push_back(foundOf(all));
+    return out;
+}
+
+std::vector<FoundContact> findContacts(const Connection& connection, std::string_view table, std::string_view text,
+                                       std::size_t limit) {
+    return ContactFinder(connection, table).find(text, limit);
+}
+
+bool findIndexInStep(const Connection& connection, std::string_view table) {
+    const std::shared_ptr<Database> db = connection.database();
+    return findIndexInStep(*db, contactTableOf(*db, table));
+}
+
+}  // namespace data

@@ -1,0 +1,36 @@
+#pragma once
+// Internal: the full-text index of a contact table, and what keeps it in step.
+//
+// The file's own triggers cannot write the index: a connection of the layer runs no virtual
+// table from a trigger (the schema is not trusted). So each trigger notes the row ids that a
+// statement adds, changes or deletes in a plain table of changed rows, in the writer's own
+// transaction, whichever program writes; the index takes those rows in before it answers.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace data {
+
+class Database;
+
+inline constexpr std::string_view kFindIndexPrefix = "quillory_find_";
+
+// Whether `name` with text `sql` is one of the index triggers of `table`, as made here.
+bool isFindTrigger(std::string_view name, std::string_view table, std::string_view sql);
+
+std::string findIndexName(std::string_view table);  // the index's own table
+
+// The index made (or made anew when it is not as made here, or holds another number of rows
+// than the table) and the changed rows taken in; takes the write lock when there is work.
+void requireFindIndex(Database& db, const std::string& table, bool countRows);
+// The index there and every row in it as the table holds it (rows changed since the last
+// find aside), its own integrity check passing too (unless a writer holds the file): reads
+// every row. Only looks.
+bool findIndexInStep(Database& db, const std::string& table);
+// The contact tables whose index is there but not in step.
+std::vector<std::string> findIndexesOutOfStep(Database& db);
+// Made anew from the table, with its triggers, in the caller's transaction.
+void rebuildFindIndex(Database& db, const std::string& table);
+
+}  // namespace data

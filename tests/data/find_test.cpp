@@ -1,0 +1,239 @@
+// Contacts found by what is typed: the matching rules, hostile text, and an index that
+// follows every writer of the file and is built anew when it is not in step.
+
+#include "common/data/connection.h"
+#include "common/data/contact_finder.h"
+#include "common/data/contact_table.h"
+#include "common/data/database_file.h"
+#include "common/data/error.h"
+#include "common/data/recordset.h"
+#include "exchange/exchange.h"
+#include "exchange/sync.h"
+#include "tests/data/data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using data_tests::DataFolder;
+using data_tests::failureOf;
+using data_tests::RawFile;
+using RecNos = std::vector<std::int64_t>;
+
+// RecNo, Name, Phone, Mobile, Address, City, Country, Email, Webpage.
+constexpr const char* kRows =
+    "INSERT INTO reminder (RecNo, Name, Phone, Mobile, Address, City, Country, Email, Webpage) VALUES "
+    "(1, 'Anna Müller', '555-0100', '(0171) 234 5678', '12 Lindenstraße', 'Köln', 'Germany', 'anna.mueller@example.org',"
+    " 'https://anna.example.net/blog'),"
+    "(2, 'Bob Annaberg', '020 7946 0958', NULL, NULL, 'London', 'United Kingdom', 'bob@work.example', NULL),"
+    "(3, 'Carla \"Q\" Smith-Jones', '+1 212 555 0199', NULL, 'NEAR 5th Avenue', 'New York', NULL, NULL, NULL),"
+    "(4, 'Dmitri Ölberg', NULL, '0151-99887766', NULL, 'Zürich', NULL, NULL, NULL),"
+    "(5, 'annabel lee', NULL, NULL, NULL, 'Annapolis', NULL, NULL, NULL)";
+
+RecNos recNosOf(const std::vector<data::FoundContact>& found) {
+    RecNos out;
+    for (const data::FoundContact& f : found) out.push_back(f.recNo);
+    return out;
+}
+
+class Find : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(f.exec(kRows), 0); }
+
+    RecNos found(const std::string& text) { return recNosOf(data::findContacts(connection, "reminder", text, 100)); }
+
+    DataFolder f;
+    data::Connection connection = f.connect();
+};
+
+struct Case {
+    const char* what;
+    std::string text;
+    RecNos expected;
+};
+
+TEST_F(Find, EveryWordTypedStartsAWordOfAField) {
+    const Case cases[] = {
+        {"name start first, then a word of the name, then other fields", "anna", {1, 5, 2}},
+        {"case and accents ignored", "ANNA MÜL", {1}},
+        {"typed without the accent", "muller", {1}},
+        {"a word within the name", "olberg", {4}},
+        {"a prefix", "Dmi", {4}},
+        {"not the middle of a word", "nna", {}},
+        {"phone digits whatever the separators", "5550100", {1}},
+        {"mobile digits", "015199887766", {4}},
+        {"a number as written", "0151-99887766", {4}},
+        {"a part of a number, ties by record number", "555", {1, 3}},
+        {"a city", "koln", {1}},
+        {"a country's second word", "kingdom", {2}},
+        {"an address", "linden", {1}},
+        {"an e-mail address", "anna.mueller", {1}},
+        {"an e-mail's domain", "work", {2}},
+        {"an e-mail as typed", "bob@work", {2}},
+        {"a web page", "blog", {1}},
+        {"several words, in any order and field", "london bob", {2}},
+        {"every word must match", "anna zurich", {}},
+        {"nothing matches", "zzz", {}},
+        {"no words", "   ", {}},
+        {"nothing typed", "", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(found(c.text), c.expected) << c.what << ": \"" << c.text << "\"";
+}
+
+TEST_F(Find, TypedTextIsOnlyEverWordsToFind) {
+    const Case cases[] = {
+        {"a lone quote", "\"", {}},
+        {"quotes around a word", "\"Q\"", {3}},
+        {"a star", "*", {}},
+        {"a column filter", "name:anna", {}},
+        {"NEAR as a word", "NEAR", {3}},
+        {"NEAR as a group", "NEAR(anna bob)", {}},
+        {"OR as a word every row must hold", "anna OR bob", {}},
+        {"a leading minus", "-anna", {1, 5, 2}},
+        {"a lone bracket", ")", {}},
+        {"a caret", "^", {}},
+        {"a thousand characters", std::string(1000, 'a'), {}},
+        {"six hundred words", [] {
+             std::string many;
+             for (int i = 0; i < 600; ++i) many += "a ";
+             return many;
+         }(),
+         {1, 2, 5, 3}},
+        {"bytes that are not UTF-8, read as windows-1252", "M\xfcller", {1}},
+        {"stray bytes", "\xff\xfe\x80", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failureOf([&] { EXPECT_EQ(found(c.text), c.expected) << c.what; }), std::nullopt) << c.what;
+    }
+}
+
+TEST_F(Find, AFoundContactCarriesWhatAListShowsAndTheLimitHolds) {
+    const std::vector<data::FoundContact> found = data::findContacts(connection, "reminder", "anna", 2);
+    ASSERT_EQ(recNosOf(found), (RecNos{1, 5}));
+    EXPECT_EQ(found[0].name, "Anna Müller");
+    EXPECT_EQ(found[0].phone, "555-0100");
+    EXPECT_EQ(found[0].mobile, "(0171) 234 5678");
+    EXPECT_EQ(found[0].email, "anna.mueller@example.org");
+    EXPECT_EQ(found[0].city, "Köln");
+    EXPECT_EQ(RawFile(f.database()).rows("SELECT Name FROM reminder WHERE rowid=" + std::to_string(found[0].row)),
+              std::vector<std::string>{"Anna Müller"});
+    EXPECT_EQ(recNosOf(data::ContactFinder(connection, "reminder").all()), (RecNos{1, 2, 3, 4, 5}));
+}
+
+TEST_F(Find, OnlyContactTablesAreFoundIn) {
+    EXPECT_EQ(failureOf([&] { data::ContactFinder(connection, "pass"); }), data::kTableNotFound);
+    EXPECT_EQ(failureOf([&] { data::ContactFinder(connection, "quillory_find_reminder"); }), data::kTableNotFound);
+    EXPECT_EQ(recNosOf(data::findContacts(connection, "personal", "anna", 10)), RecNos{}) << "each table its own index";
+}
+
+class FindIndex : public Find {
+protected:
+    void SetUp() override {
+        Find::SetUp();
+        finder = std::make_unique<data::ContactFinder>(connection, "reminder");  // the index made
+    }
+    std::unique_ptr<data::ContactFinder> finder;
+    RecNos inIndex(const std::string& text) { return recNosOf(finder->find(text, 100)); }
+};
+
+TEST_F(FindIndex, FollowsTheLayersWrites) {
+    data::ContactTable table(connection, "reminder");
+    std::vector<data::Value> columns(13);
+    columns[0] = 6;
+    columns[1] = "Yusuf Brandt";
+    table.begin();
+    const std::int64_t id = table.insert(columns);
+    table.commit();
+    EXPECT_EQ(inIndex("yusuf"), RecNos{6}) << "insert";
+
+    columns[1] = "Yara Brandt";
+    table.begin();
+    table.replace(id, columns);
+    table.commit();
+    EXPECT_EQ(inIndex("yusuf"), RecNos{}) << "update: the old name gone";
+    EXPECT_EQ(inIndex("yara"), RecNos{6});
+
+    table.begin();
+    table.remove(id);
+    table.commit();
+    EXPECT_EQ(inIndex("brandt"), RecNos{}) << "delete";
+
+    data::Recordset rs;
+    rs.open("Select * from reminder", connection);
+    rs.addNew();
+    rs.setField(0, 7);
+    rs.setField(1, "Wanda Krebs");
+    rs.setField(5, "030 1234");
+    rs.update();
+    EXPECT_EQ(inIndex("0301234"), RecNos{7}) << "a save through the cursor";
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(FindIndex, FollowsAnImport) {
+    data::ContactTable table(connection, "reminder");
+    std::istringstream in("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Yvonne Quast\r\nTEL:555-7788\r\nEND:VCARD\r\n");
+    exchange::Options options;
+    options.currentYear = 2026;
+    exchange::importContacts(table, in, exchange::Format::VCard, options);
+    ASSERT_EQ(inIndex("quast").size(), 1u);
+    EXPECT_EQ(inIndex("5557788"), inIndex("quast"));
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(FindIndex, FollowsASync) {
+    const std::filesystem::path vdir = f.folder() / "cards";
+    std::filesystem::create_directory(vdir);
+    std::ofstream(vdir / "one.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:sync-1\r\nFN:Tilda Sommer\r\nEND:VCARD\r\n";
+    data::ContactTable table(connection, "reminder");
+    exchange::SyncOptions options;
+    options.exchange.currentYear = 2026;
+    exchange::syncVdir(table, vdir, options);
+    EXPECT_EQ(inIndex("tilda").size(), 1u);
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(FindIndex, FollowsAnotherProgramsWrites) {
+    ASSERT_EQ(f.exec("INSERT INTO reminder (RecNo, Name) VALUES (8, 'Xaver Plum')"), 0);
+    EXPECT_EQ(inIndex("xaver"), RecNos{8});
+    ASSERT_EQ(f.exec("UPDATE reminder SET Name='Xenia Plum', Phone='44-55' WHERE RecNo=8"), 0);
+    EXPECT_EQ(inIndex("xenia 4455"), RecNos{8});
+    ASSERT_EQ(f.exec("DELETE FROM reminder WHERE RecNo=8"), 0);
+    EXPECT_EQ(inIndex("plum"), RecNos{});
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(FindIndex, OneOutOfStepIsBuiltAnew) {
+    // Rows written while the triggers were gone, and an index row removed behind its back.
+    ASSERT_EQ(f.exec("DROP TRIGGER quillory_find_add_reminder"), 0);
+    ASSERT_EQ(f.exec("INSERT INTO reminder (RecNo, Name) VALUES (9, 'Vera Lind')"), 0);
+    EXPECT_FALSE(data::findIndexInStep(connection, "reminder"));
+    EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", "vera", 10)), RecNos{9});
+
+    ASSERT_EQ(f.exec("DELETE FROM quillory_find_reminder WHERE rowid=(SELECT rowid FROM reminder WHERE RecNo=4)"), 0);
+    EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", "dmitri", 10)), RecNos{4});
+
+    ASSERT_EQ(f.exec("DROP TABLE quillory_find_reminder"), 0);
+    EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", "dmitri", 10)), RecNos{4});
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(FindIndex, AnIndexRowThatDiffersFromItsRowIsNotInStep) {
+    ASSERT_EQ(f.exec("UPDATE quillory_find_reminder SET name='Someone Else' WHERE rowid=(SELECT rowid FROM reminder WHERE RecNo=1)"), 0);
+    EXPECT_FALSE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(FindIndex, ItsTriggersAreTheFilesOwnButNoOtherTextUnderTheirNames) {
+    EXPECT_TRUE(data::checkDatabaseFile(f.database()).sound());
+    EXPECT_NO_THROW(f.connect());
+    ASSERT_EQ(f.exec("DROP TRIGGER quillory_find_drop_reminder"), 0);
+    ASSERT_EQ(f.exec("CREATE TRIGGER quillory_find_drop_reminder AFTER DELETE ON reminder BEGIN SELECT 1; END"), 0);
+    EXPECT_EQ(failureOf([&] { f.connect(); }), data::kCannotOpen);
+}
+
+}  // namespace
