@@ -287,8 +287,17 @@ int importCommand(int argc, char** argv) { return run(Direction::Import, argc, a
 ModeArguments parseModeArguments(int argc, char** argv, std::size_t needed, const std::string& missing,
                                  const ExtraOption& extra) {
     ModeArguments arguments;
+    bool options = true;  // until "--": what follows it is operands, a text such as "-anna" too
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (!options || arg == "--") {
+            if (options) {
+                options = false;
+            } else {
+                arguments.operands.emplace_back(arg);
+            }
+            continue;
+        }
         const OptionValue value = [&]() -> std::string {
             if (i + 1 >= argc) throw UsageError{std::string(arg) + " needs a value"};
             return argv[++i];

@@ -34,7 +34,7 @@ struct UsageError {
 // The options that name a mode's table (--personal, --password-file FILE) and the operands,
 // of which `needed` must be given, else UsageError `missing`. A command's own options go to
 // `extra`, which says whether it took the option (reading its value through the second
-// argument); any other option is a UsageError. "-" is an operand.
+// argument); any other option is a UsageError. "-" is an operand, and so is all after "--".
 struct ModeArguments {
     bool personal = false;
     std::optional<std::filesystem::path> passwordFile;

@@ -44,6 +44,11 @@ done <"$work/lines"
 [ "$(wc -l <"$work/out")" = 1 ] || fail "no match said more than its line: $(cat "$work/out")"
 [ "$(status "$tool" query "$a" zzz)" = 1 ] || fail "no match is not 1"
 
+# After "--" a text that starts with "-" is a text, as a mail program may pass one.
+[ "$(status "$tool" query "$a" -- -anna)" = 0 ] && grep -q "^anna@example.org" "$work/out" ||
+    fail "a text after -- was not looked for: $(cat "$work/out" "$work/err")"
+[ "$(status "$tool" query -- "$a" anna)" = 0 ] || fail "-- before the folder: $(cat "$work/err")"
+
 # A row written by another program is found at once.
 sql "INSERT INTO reminder (RecNo, Name, Email) VALUES (4, 'Dora Neu', 'dora@example.org')"
 [ "$(status "$tool" query "$a" dora)" = 0 ] && grep -q "^dora@example.org"$'\t'"Dora Neu" "$work/out" ||
