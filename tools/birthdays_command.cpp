@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -149,10 +150,24 @@ int failed(const char* what) {
     return 1;
 }
 
+// The command's exit code, its failures said: 2 for a usage error, 1 when it could not run.
+int reported(const std::function<int()>& command) {
+    try {
+        return command();
+    } catch (const UsageError& e) {
+        std::cerr << "quillory-db: " << e.what << "\nusage:\n" << kBirthdaysUsage;
+        return 2;
+    } catch (const OpenFailure& e) {
+        return failed(e.what.c_str());
+    } catch (const data::Error& e) {
+        return failed(e.what());
+    }
+}
+
 }  // namespace
 
 int birthdaysCommand(int argc, char** argv) {
-    try {
+    return reported([&] {
         int more = 0;
         std::optional<data::Date> today;
         const ModeArguments request =
@@ -170,32 +185,18 @@ int birthdaysCommand(int argc, char** argv) {
         const data::ContactTable table(connection, tableOf(request));
         listBirthdays(table, daysFrom(today.value_or(localToday()), more));
         return 0;
-    } catch (const UsageError& e) {
-        std::cerr << "quillory-db: " << e.what << "\nusage:\n" << kBirthdaysUsage;
-        return 2;
-    } catch (const OpenFailure& e) {
-        return failed(e.what.c_str());
-    } catch (const data::Error& e) {
-        return failed(e.what());
-    }
+    });
 }
 
 int showCommand(int argc, char** argv) {
-    try {
+    return reported([&] {
         const ModeArguments request = parseModeArguments(argc, argv, 2, "a program folder and a record are needed");
         const data::Connection connection = openContacts(request.operands[0], request.personal, request.passwordFile);
         const data::ContactTable table(connection, tableOf(request));
         if (showRecord(table, request.operands[1])) return 0;
         std::cerr << "quillory-db: no record " << request.operands[1] << "\n";
         return 1;
-    } catch (const UsageError& e) {
-        std::cerr << "quillory-db: " << e.what << "\nusage:\n" << kBirthdaysUsage;
-        return 2;
-    } catch (const OpenFailure& e) {
-        return failed(e.what.c_str());
-    } catch (const data::Error& e) {
-        return failed(e.what());
-    }
+    });
 }
 
 }  // namespace tools
