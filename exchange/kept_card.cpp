@@ -201,22 +201,6 @@ bool isTheContactsOwn(const Property& p) { return p.name == "UID" || p.name == k
 
 // ---- Structured values changed in one component, the others left as written -------------
 
-// The components of a value split at unescaped ';', escapes still in.
-std::vector<std::string> rawComponents(std::string_view value) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\') {
-            ++i;
-        } else if (value[i] == ';') {
-            parts.emplace_back(value.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.emplace_back(value.substr(std::min(start, value.size())));
-    return parts;
-}
-
 std::string joinedRaw(const std::vector<std::string>& parts) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -418,7 +402,7 @@ private:
     }
 
     bool nameWithCategory(Property& p) const {
-        std::vector<std::string> parts = rawComponents(p.value);
+        std::vector<std::string> parts = vcard::rawComponents(p.value);
         setComponent(parts, 3, now_.category);
         p.value = joinedRaw(parts);
         return true;
@@ -427,7 +411,7 @@ private:
     bool gender(Property& p) const {
         const std::string value = genderValue(now_.sex);
         if (value.empty()) return false;
-        std::vector<std::string> parts = rawComponents(p.value);
+        std::vector<std::string> parts = vcard::rawComponents(p.value);
         setComponent(parts, 0, value);
         p.value = joinedRaw(parts);
         return true;
@@ -448,7 +432,7 @@ private:
     }
 
     bool address(std::size_t i, Property& p) const {
-        std::vector<std::string> parts = rawComponents(p.value);
+        std::vector<std::string> parts = vcard::rawComponents(p.value);
         setComponent(parts, 2, now_.address);
         setComponent(parts, 3, now_.city);
         if (parts.size() < 7) parts.resize(7);

@@ -66,18 +66,24 @@ std::string unescape(std::string_view value) {
     return out;
 }
 
-std::vector<std::string> components(std::string_view value) {
+std::vector<std::string> rawComponents(std::string_view value) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\') {
             ++i;
         } else if (value[i] == ';') {
-            parts.push_back(unescape(value.substr(start, i - start)));
+            parts.emplace_back(value.substr(start, i - start));
             start = i + 1;
         }
     }
-    parts.push_back(unescape(value.substr(std::min(start, value.size()))));
+    parts.emplace_back(value.substr(std::min(start, value.size())));
+    return parts;
+}
+
+std::vector<std::string> components(std::string_view value) {
+    std::vector<std::string> parts = rawComponents(value);
+    for (std::string& part : parts) part = unescape(part);
     return parts;
 }
 

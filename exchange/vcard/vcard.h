@@ -85,6 +85,8 @@ bool looksLikeVcard(std::string_view start);
 std::string unescape(std::string_view value);
 // The components of a structured value (N, ADR) split at unescaped ";", each unescaped.
 std::vector<std::string> components(std::string_view value);
+// The same, each left as written (escapes still in), to change one and write the rest back.
+std::vector<std::string> rawComponents(std::string_view value);
 
 enum class Version { V3, V4 };
 
