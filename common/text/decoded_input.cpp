@@ -1,5 +1,7 @@
 #include "common/text/decoded_input.h"
 
+#include "common/text/utf8.h"
+
 #include <algorithm>
 #include <ios>
 #include <utility>
@@ -15,24 +17,6 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 #endif
 
 constexpr unsigned kReplacement = 0xFFFD;
-
-void appendCodePoint(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 bool isTextByte(unsigned char c) { return c >= 0x20 || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -106,23 +90,23 @@ void Utf16Decoder::unit(unsigned u, std::string& out) {
     const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
     if (high_ != 0) {
         if (low) {
-            appendCodePoint(out, 0x10000 + ((high_ - 0xD800) << 10) + (u - 0xDC00));
+            appendUtf8(out, 0x10000 + ((high_ - 0xD800) << 10) + (u - 0xDC00));
             high_ = 0;
             return;
         }
-        appendCodePoint(out, kReplacement);
+        appendUtf8(out, kReplacement);
         high_ = 0;
     }
     if (high) {
         high_ = u;
     } else {
-        appendCodePoint(out, low ? kReplacement : u);
+        appendUtf8(out, low ? kReplacement : u);
     }
 }
 
 void Utf16Decoder::finish(std::string& out) {
-    if (high_ != 0) appendCodePoint(out, kReplacement);
-    if (byte_ >= 0) appendCodePoint(out, kReplacement);
+    if (high_ != 0) appendUtf8(out, kReplacement);
+    if (byte_ >= 0) appendUtf8(out, kReplacement);
     high_ = 0;
     byte_ = -1;
 }

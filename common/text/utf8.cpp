@@ -1,7 +1,6 @@
 #include "common/text/utf8.h"
 
 namespace text {
-namespace {
 
 void appendUtf8(std::string& out, unsigned cp) {
     if (cp < 0x80) {
@@ -9,12 +8,19 @@ void appendUtf8(std::string& out, unsigned cp) {
     } else if (cp < 0x800) {
         out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
+    } else if (cp < 0x10000) {
         out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
+
+namespace {
 
 // windows-1252 as browsers read it; the five holes stay the C1 controls of ISO-8859-1.
 constexpr unsigned short kCp1252High[32] = {

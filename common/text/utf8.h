@@ -7,6 +7,7 @@
 
 namespace text {
 
+void appendUtf8(std::string& out, unsigned codePoint);  // the code point's UTF-8 bytes
 bool isUtf8(std::string_view bytes);  // well formed: no overlongs, surrogates or stray bytes
 std::string fromCp1252(std::string_view bytes);  // as browsers read it
 std::string utf8OrCp1252(std::string bytes);     // kept when UTF-8, else read as windows-1252
