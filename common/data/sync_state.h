@@ -10,9 +10,10 @@
 // cards beside them, apart, as only a merge reads one); read and written in the
 // ContactTable's transaction.
 // The folder's listing of this pass is held in a temporary table beside it, so that the
-// three sides (rows, state, files) are joined by SQLite and not held in memory: a pass
-// walks them in slices, whatever the number of contacts. The entries also keep the row
-// they were synced with, so that the walk of the rows meets them in the rows' order.
+// three sides (rows, state, files) are never held in memory: a pass walks them in slices,
+// whatever the number of contacts, each walk over two sides kept in one order (the names,
+// the UIDs, the rows) rather than a search for each contact. The entries also keep the
+// row they were synced with, so that the walk of the rows meets them in the rows' order.
 
 #include "common/data/value.h"
 
