@@ -34,9 +34,7 @@ using toolkit::place;
 
 constexpr toolkit::ColorRef kCaptionText = 0x80FFFF;
 constexpr int kDesignedNumberLength = 4;
-// A slice of a listing keeps the event loop waiting about this long at most; the clock is
-// read once in so many rows.
-constexpr qint64 kSliceMilliseconds = 20;
+// The clock of a listing's slice is read once in so many rows.
 constexpr int kRowsPerClockRead = 256;
 
 QFont verdana(double points) { return toolkit::font(QStringLiteral("Verdana"), points, true); }
@@ -295,7 +293,7 @@ bool form6::listSlice() {
         const QString recNo = readRecNo(rows);
         if (walk_->all || recNo == walk_->number) found_->add(rows.bookmark(), recNo);
         rows.moveNext();
-        if (n % kRowsPerClockRead == 0 && clock.hasExpired(kSliceMilliseconds)) break;
+        if (n % kRowsPerClockRead == 0 && clock.hasExpired(sliceMilliseconds_)) break;
     }
     // The list view lays every row out again at each showing: rows are shown once they are
     // half as many as those shown, so that the layouts of a long listing add up to a few of

@@ -59,6 +59,9 @@ public:
     // A search's walk of the table is still going on: the listing and its result line are
     // not complete yet.
     bool listing() const { return walk_.has_value(); }
+    // A slice of a listing keeps the event loop waiting about this long at most. Tests shorten
+    // it so that a listing is seen under way on any machine.
+    void setSliceMilliseconds(qint64 milliseconds) { sliceMilliseconds_ = milliseconds; }
 
     std::array<QLabel*, 11> Label4{};
     QLineEdit* Text1;
@@ -113,6 +116,7 @@ private:
     FoundRecords* found_;
     std::optional<Walk> walk_;
     QTimer* nextSlice_;
+    qint64 sliceMilliseconds_ = 20;
     data::Recordset details_;  // on the listed table, moved to the selected record
 };
 

@@ -384,8 +384,9 @@ TEST(SearchWindow, AListingUnderWayCanBeUsedAndIsStoppedByANewSearchOrClosing) {
     r.addNumbered(1000, 100999);
     form6* form = r.startAndOpen();
     ASSERT_NE(form, nullptr);
+    form->setSliceMilliseconds(1);  // a hundred thousand rows take many slices then
     startSearch(*form, "*");
-    if (!form->listing()) GTEST_SKIP() << "the whole table was listed in one slice";
+    ASSERT_TRUE(form->listing());
     EXPECT_TRUE(form->Label1->text().isEmpty());
     select(*form, 0);
     EXPECT_EQ(form->Text3->text(), "ASHA RAO");
