@@ -7,7 +7,9 @@
 // reach the file (data source not registered, no driver, file missing, not a regular file,
 // read-only, not a database, wrong password) is kCannotOpen.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -49,6 +51,8 @@ private:
     friend class DeletedRecords;
     friend class ContactFinder;
     friend bool findIndexInStep(const Connection&, std::string_view);
+    friend bool findIndexToMake(const Connection&, std::string_view);
+    friend void makeFindIndex(const Connection&, std::string_view, const std::function<void(std::int64_t, std::int64_t)>&);
     std::shared_ptr<Database> database() const;  // kBadArgument when closed
 
     std::filesystem::path registryFile_;

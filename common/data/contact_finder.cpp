@@ -110,6 +110,16 @@ std::vector<FoundContact> findContacts(const Connection& connection, std::string
     return ContactFinder(connection, table).find(text, limit);
 }
 
+bool findIndexToMake(const Connection& connection, std::string_view table) {
+    const std::shared_ptr<Database> db = connection.database();
+    return findIndexToRebuild(*db, contactTableOf(*db, table));
+}
+
+void makeFindIndex(const Connection& connection, std::string_view table, const FindIndexProgress& progress) {
+    const std::shared_ptr<Database> db = connection.database();
+    requireFindIndex(*db, contactTableOf(*db, table), progress);
+}
+
 bool findIndexInStep(const Connection& connection, std::string_view table) {
     const std::shared_ptr<Database> db = connection.database();
     return findIndexInStep(*db, contactTableOf(*db, table));

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,16 @@ private:
 
 std::vector<FoundContact> findContacts(const Connection& connection, std::string_view table, std::string_view text,
                                        std::size_t limit);
+
+// How far the making of an index has come: rows of the table taken in, of `total`.
+using FindIndexProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// Whether the index of `table` is to be made (missing, not as made here, or another number
+// of rows than the table): cheap, for a caller that shows progress only when there is work.
+bool findIndexToMake(const Connection& connection, std::string_view table);
+// The index of `table` made when it is to be, its rows taken in slice by slice in one
+// transaction, `progress` told after each slice; changed rows taken in otherwise.
+void makeFindIndex(const Connection& connection, std::string_view table, const FindIndexProgress& progress);
 
 // Whether the index of `table` is there and holds exactly the table's rows, its own
 // integrity check passing too: for the file check, which reads every row. Only looks.

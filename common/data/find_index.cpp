@@ -4,7 +4,9 @@
 #include "common/data/schema.h"
 #include "common/data/table_names.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace data {
 namespace {
@@ -138,18 +140,35 @@ bool isFindTrigger(std::string_view name, std::string_view table, std::string_vi
     return false;
 }
 
-void requireFindIndex(Database& db, const std::string& table, bool countRows) {
+namespace {
+
+void require(Database& db, const std::string& table, bool countRows,
+             const std::function<void(std::int64_t, std::int64_t)>& progress) {
     if (workFor(db, table, countRows) == Work::None) return;
     Transaction transaction(db);
     const Work work = workFor(db, table, countRows);
     if (work == Work::TakeIn) {
         takeInChanged(db, table);
         // Rows written while the triggers were gone show here.
-        if (countRows && !sameRowCount(db, table)) rebuildFindIndex(db, table);
+        if (countRows && !sameRowCount(db, table)) rebuildFindIndex(db, table, progress);
     } else if (work == Work::Rebuild) {
-        rebuildFindIndex(db, table);
+        rebuildFindIndex(db, table, progress);
     }
     transaction.commit();
+}
+
+}  // namespace
+
+void requireFindIndex(Database& db, const std::string& table, bool countRows) { require(db, table, countRows, {}); }
+
+void requireFindIndex(Database& db, const std::string& table,
+                      const std::function<void(std::int64_t, std::int64_t)>& progress) {
+    require(db, table, true, progress);
+}
+
+bool findIndexToRebuild(Database& db, const std::string& table) {
+    const Work work = workFor(db, table, true);
+    return work == Work::Rebuild || (work == Work::TakeIn && !sameRowCount(db, table));
 }
 
 namespace {
@@ -195,14 +214,52 @@ bool findIndexInStep(Database& db, const std::string& table) {
     return true;
 }
 
-void rebuildFindIndex(Database& db, const std::string& table) {
+namespace {
+
+// Rows taken in at a time while an index is made with progress: a slice keeps a window
+// waiting a few tens of milliseconds at most.
+constexpr std::int64_t kRowsPerSlice = 5000;
+
+void fillInSlices(Database& db, const std::string& table,
+                  const std::function<void(std::int64_t, std::int64_t)>& progress) {
+    const std::string from = " FROM " + quotedName(table) + " AS t WHERE t.rowid > ?1";
+    const std::int64_t total = countOf(db, "SELECT count(*) FROM " + quotedName(table));
+    std::int64_t done = 0, last = std::numeric_limits<std::int64_t>::min();
+    progress(0, total);
+    for (;;) {
+        Statement bounds(db, "SELECT count(*), max(rowid) FROM (SELECT t.rowid" + from + " ORDER BY t.rowid LIMIT ?2)");
+        bounds.bind(1, last);
+        bounds.bind(2, kRowsPerSlice);
+        bounds.step();
+        const std::int64_t taken = bounds.integer(0);
+        if (taken == 0) return;
+        const std::int64_t upto = bounds.integer(1);
+        Statement slice(db, "INSERT INTO " + quotedName(findIndexName(table)) + " (rowid, " + kIndexColumns +
+                                ") SELECT t.rowid, " + indexValues() + from + " AND t.rowid <= ?2");
+        slice.bind(1, last);
+        slice.bind(2, upto);
+        slice.step();
+        last = upto;
+        done += taken;
+        progress(std::min(done, total), total);
+    }
+}
+
+}  // namespace
+
+void rebuildFindIndex(Database& db, const std::string& table,
+                      const std::function<void(std::int64_t, std::int64_t)>& progress) {
     for (const Kind kind : kKinds) db.execute("DROP TRIGGER IF EXISTS " + quotedName(triggerName(kind, table)));
     db.execute("DROP TABLE IF EXISTS " + quotedName(findIndexName(table)));
     db.execute("DROP TABLE IF EXISTS " + quotedName(changedName(table)));
     db.execute(indexTableSql(table));
     db.execute(changedTableSql(table));
-    db.execute("INSERT INTO " + quotedName(findIndexName(table)) + " (rowid, " + kIndexColumns + ") SELECT t.rowid, " +
-               indexValues() + " FROM " + quotedName(table) + " AS t");
+    if (progress) {
+        fillInSlices(db, table, progress);
+    } else {
+        db.execute("INSERT INTO " + quotedName(findIndexName(table)) + " (rowid, " + kIndexColumns + ") SELECT t.rowid, " +
+                   indexValues() + " FROM " + quotedName(table) + " AS t");
+    }
     for (const Kind kind : kKinds) db.execute(triggerSql(kind, table));
 }
 

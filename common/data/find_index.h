@@ -6,6 +6,8 @@
 // statement adds, changes or deletes in a plain table of changed rows, in the writer's own
 // transaction, whichever program writes; the index takes those rows in before it answers.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +32,15 @@ void requireFindIndex(Database& db, const std::string& table, bool countRows);
 bool findIndexInStep(Database& db, const std::string& table);
 // The contact tables whose index is there but not in step.
 std::vector<std::string> findIndexesOutOfStep(Database& db);
-// Made anew from the table, with its triggers, in the caller's transaction.
-void rebuildFindIndex(Database& db, const std::string& table);
+// Whether the index is to be made anew (missing, not as made here, or another number of rows
+// than the table).
+bool findIndexToRebuild(Database& db, const std::string& table);
+// Made anew from the table, with its triggers, in the caller's transaction; `progress` (when
+// set) told the rows taken in so far after each slice of rows.
+void rebuildFindIndex(Database& db, const std::string& table,
+                      const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
+// As requireFindIndex with the row count, a rebuild telling `progress`.
+void requireFindIndex(Database& db, const std::string& table,
+                      const std::function<void(std::int64_t done, std::int64_t total)>& progress);
 
 }  // namespace data

@@ -132,6 +132,25 @@ TEST_F(Find, OnlyContactTablesAreFoundIn) {
     EXPECT_EQ(recNosOf(data::findContacts(connection, "personal", "anna", 10)), RecNos{}) << "each table its own index";
 }
 
+TEST_F(Find, AnIndexMadeWithProgressIsTheSameIndex) {
+    ASSERT_EQ(f.exec("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i+1 FROM n WHERE i < 12099) "
+                     "INSERT INTO reminder (RecNo, Name, Phone) SELECT i, 'Person ' || i, '555-' || i FROM n"), 0);
+    ASSERT_TRUE(data::findIndexToMake(connection, "reminder"));
+    std::vector<std::pair<std::int64_t, std::int64_t>> told;
+    data::makeFindIndex(connection, "reminder", [&](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); });
+    ASSERT_GE(told.size(), 3u) << "twelve thousand rows come in slices";
+    EXPECT_EQ(told.front(), std::make_pair(std::int64_t{0}, std::int64_t{12005}));
+    EXPECT_EQ(told.back(), std::make_pair(std::int64_t{12005}, std::int64_t{12005}));
+    EXPECT_FALSE(data::findIndexToMake(connection, "reminder"));
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+    EXPECT_EQ(found("5551234"), RecNos{1234});
+    EXPECT_EQ(found("anna"), (RecNos{1, 5, 2}));
+
+    told.clear();
+    data::makeFindIndex(connection, "reminder", [&](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); });
+    EXPECT_TRUE(told.empty()) << "nothing to do: nothing told";
+}
+
 class FindIndex : public Find {
 protected:
     void SetUp() override {
