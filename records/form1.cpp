@@ -78,6 +78,7 @@ void form1::Load() {
     } catch (const data::Error&) {
         // the count keeps its previous value; the window stays usable
     }
+    prepareFind();
 }
 
 void form1::fillDateLists() {

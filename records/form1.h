@@ -25,6 +25,7 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -106,6 +107,9 @@ public:
     // window): the cursor moves to it and the count grows by one; a number that had to
     // change is said.
     void showRestored(const data::Restored& restored);
+    // A record picked in the find window, by its row id: the cursor moves to it and it is
+    // shown. False when it is gone meanwhile; the display stays as it was.
+    bool showFound(std::int64_t row);
 
     // The mode, by the flag label.
     modes::Mode currentMode() const;
@@ -166,6 +170,7 @@ public:
     QAction* undel;    // Undo Delete
     QAction* deleted;  // Deleted Records...
     QAction* fnd;
+    QAction* findItem;  // Find...
     QAction* login;
     QAction* imp;
     QAction* expo;
@@ -291,6 +296,9 @@ private:
     // Deleted records and whole copies of the file: Undo Delete, Back Up and Restore.
     void undel_Click();
     void deleted_Click();
+    // Find...: the find window; and the find index of the loaded table made beforehand.
+    void findItem_Click();
+    void prepareFind();
     void bkup_Click();
     void rstr_Click();
     std::filesystem::path databaseFile() const;

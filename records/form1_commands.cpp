@@ -49,6 +49,7 @@ void form1::wireEvents() {
     connect(imp, &QAction::triggered, this, &form1::imp_Click);
     connect(undel, &QAction::triggered, this, &form1::undel_Click);
     connect(deleted, &QAction::triggered, this, &form1::deleted_Click);
+    connect(findItem, &QAction::triggered, this, &form1::findItem_Click);
     connect(bkup, &QAction::triggered, this, &form1::bkup_Click);
     connect(rstr, &QAction::triggered, this, &form1::rstr_Click);
     connect(expo, &QAction::triggered, this, &form1::expo_Click);

@@ -48,7 +48,7 @@ void form1::applyState(State state) {
         {rec1, kRecordNumber},     {tage, kNever},           {cmbsex, kNever},
     };
     for (const auto& [control, availability] : controls) control->setEnabled(availability.in(state));
-    for (QAction* item : {login, undel, deleted, imp, expo, sync, syncFolder, bkup, rstr}) item->setEnabled(!entry);
+    for (QAction* item : {login, undel, deleted, findItem, imp, expo, sync, syncFolder, bkup, rstr}) item->setEnabled(!entry);
 
     Frame1->setVisible(entry);
     Frame5->setVisible(!entry);

@@ -386,6 +386,7 @@ void form1::buildMenus() {
     undel = makeItem(rec, "undel", QStringLiteral("&Undo Delete"), QKeySequence());
     deleted = makeItem(rec, "deleted", QStringLiteral("Deleted &Records..."), QKeySequence());
     fnd = makeItem(rec, "fnd", QStringLiteral("&Search"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    findItem = makeItem(rec, "findItem", QStringLiteral("Fi&nd..."), QKeySequence(Qt::CTRL | Qt::Key_E));
     rec->addSeparator()->setObjectName(QStringLiteral("sep1"));
     login = makeItem(rec, "login", QStringLiteral("L&ogin To Personal Mode"), QKeySequence(Qt::CTRL | Qt::Key_O));
     rec->addSeparator()->setObjectName(QStringLiteral("sep2"));
@@ -418,7 +419,7 @@ void form1::buildMenus() {
     cred->setObjectName(QStringLiteral("cred"));
 
     shortcuts_ = new toolkit::ShortcutGuard(
-        this, {addn, edt, del, fnd, login, exit, mfirst, mpre, mnext, mlast, vtrem, chpass});
+        this, {addn, edt, del, fnd, findItem, login, exit, mfirst, mpre, mnext, mlast, vtrem, chpass});
 }
 
 // Each box, list and shown value is named by the caption beside it; the parts of the date

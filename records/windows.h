@@ -6,6 +6,7 @@
 //   search          form6, modal      reminder  Form3, modal     credits  form4, modal
 //   changePassword  Form7, modal      login     Form2, shown while the records window is hidden
 //   deletedRecords  DeletedRecordsWindow (deleted/), modal
+//   find            FindWindow (find/), modal
 
 #include <QWidget>
 
@@ -26,6 +27,7 @@ struct Windows {
     WindowFactory changePassword;
     WindowFactory login;
     WindowFactory deletedRecords;
+    WindowFactory find;
 };
 
 }  // namespace records

@@ -8,6 +8,7 @@
 #include "common/settings/program_folder.h"
 #include "credits/credits_window.h"
 #include "deleted/deleted_window.h"
+#include "find/find_window.h"
 #include "records/form1.h"
 #include "reminder_window/reminder_window.h"
 #include "search/search_window.h"
@@ -40,6 +41,7 @@ records::Windows windowsOf(const settings::InstallSettings& settings) {
     credits::addCreditsWindow(windows);
     search::addSearchWindow(windows, settings);
     deleted::addDeletedRecordsWindow(windows, settings);
+    find::addFindWindow(windows, settings);
     return windows;
 }
 

@@ -1,0 +1,38 @@
+// form1: the find window's side — Find... opens it, the record picked there is shown, and
+// the mode's find index is made as the table is loaded, so that a find never waits for it.
+
+#include "records/form1.h"
+
+#include "common/data/error.h"
+#include "common/data/modes.h"
+#include "common/data/recordset.h"
+#include "records/find_index_progress.h"
+
+#include <QPushButton>
+
+namespace records {
+
+void form1::findItem_Click() {
+    if (Command8->isEnabled()) return;  // an entry is under way
+    openModal(windows_.find);
+}
+
+bool form1::showFound(std::int64_t row) {
+    try {
+        rs_->moveTo(data::Recordset::Bookmark{row});
+    } catch (const data::Error&) {
+        return false;  // gone since it was found: the display stays as it was
+    }
+    movefields();
+    return true;
+}
+
+void form1::prepareFind() {
+    try {
+        makeFindIndexWithProgress(this, *cn_, modes::tableOf(currentMode()));
+    } catch (const data::Error&) {
+        // a busy or unreadable file: the find window makes the index when it opens
+    }
+}
+
+}  // namespace records
