@@ -11,9 +11,6 @@
 namespace records {
 namespace {
 
-// Rows the data layer takes in at one time: fewer are in before a dialog could be read.
-constexpr std::int64_t kRowsPerSlice = 5000;
-
 // Thrown out of the progress callback to stop the making; its transaction is undone.
 struct Cancelled {};
 
@@ -24,7 +21,7 @@ bool makeFindIndexWithProgress(QWidget* parent, const data::Connection& connecti
     std::unique_ptr<toolkit::Progress> progress;
     try {
         data::makeFindIndex(connection, table, [&](std::int64_t done, std::int64_t total) {
-            if (!progress && total > kRowsPerSlice)
+            if (!progress && total > kRowsPerFindSlice)
                 progress = toolkit::shell().progress(parent, QStringLiteral("Find !"),
                                                      QStringLiteral("Preparing The Records For Find..."));
             if (progress && !progress->step(static_cast<double>(done) / static_cast<double>(total))) throw Cancelled{};

@@ -27,7 +27,10 @@ bool form1::showFound(std::int64_t row) {
     return true;
 }
 
+// Only a table whose index would keep the find window waiting: the load of a smaller one
+// leaves the file as it is.
 void form1::prepareFind() {
+    if (recordCount() <= kRowsPerFindSlice) return;
     try {
         makeFindIndexWithProgress(this, *cn_, modes::tableOf(currentMode()));
     } catch (const data::Error&) {

@@ -6,6 +6,7 @@
 #include "access/form7.h"
 #include "credits/form4.h"
 #include "deleted/deleted_records_window.h"
+#include "find/find_records_window.h"
 #include "reminder/form1.h"
 #include "reminder_window/form3.h"
 #include "search/form6.h"
@@ -76,6 +77,12 @@ inline const WindowCase kWindows[] = {
          auto& kept = r.keep(std::make_unique<deleted::DeletedRecordsWindow>(*r.window, r.db.settings()));
          kept.Load();
          return kept;
+     }},
+    {"Find",
+     [](Register& r) -> QWidget& {
+         auto& find = r.keep(std::make_unique<find::FindWindow>(*r.window, r.db.settings()));
+         find.Load();
+         return find;
      }},
     {"ReminderWindow",
      [](Register& r) -> QWidget& {

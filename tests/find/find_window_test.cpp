@@ -323,7 +323,8 @@ TEST(FindWindow, ATableThatCannotBeReadIsSaidAndNoWindowOpens) {
 }
 
 // More rows than one slice of the making takes: the load shows its progress, up to the
-// whole, and the index is then in step; fewer show none.
+// whole, and the index is then in step. Fewer leave the file as it is until the find window
+// opens and makes it.
 TEST(FindWindow, TheIndexOfALargeTableIsMadeWithProgressAsItLoads) {
     const struct {
         bool personal;
@@ -340,8 +341,11 @@ TEST(FindWindow, TheIndexOfALargeTableIsMadeWithProgressAsItLoads) {
         const char* table = c.personal ? "personal" : "reminder";
         r.addNumbered(table, 1000, 1000 + c.rows - 1);
         r.startWindow(c.personal);
-        EXPECT_FALSE(r.indexToMake(table));
+        EXPECT_EQ(r.indexToMake(table), !c.progress);
         if (!c.progress) {
+            EXPECT_TRUE(r.shell.progressTitles.empty());
+            ASSERT_NE(r.open(), nullptr);
+            EXPECT_FALSE(r.indexToMake(table));
             EXPECT_TRUE(r.shell.progressTitles.empty());
             continue;
         }
