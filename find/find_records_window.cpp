@@ -49,7 +49,7 @@ bool movesInList(int key) {
 }
 
 // Column widths in twips, by FoundContacts::Column.
-constexpr int kColumnWidths[FoundContacts::kColumnCount] = {900, 2300, 1350, 1350, 1400, 900};
+constexpr int kColumnWidths[FoundContacts::kColumnCount] = {750, 2000, 1200, 1150, 2200, 950};
 
 }  // namespace
 
