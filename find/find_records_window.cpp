@@ -49,7 +49,7 @@ bool movesInList(int key) {
 }
 
 // Column widths in twips, by FoundContacts::Column.
-constexpr int kColumnWidths[FoundContacts::kColumnCount] = {750, 2000, 1200, 1150, 2200, 950};
+constexpr int kColumnWidths[FoundContacts::kColumnCount] = {930, 1900, 1150, 1100, 2150, 950};
 
 }  // namespace
 

@@ -78,7 +78,8 @@ void form1::Load() {
     } catch (const data::Error&) {
         // the count keeps its previous value; the window stays usable
     }
-    prepareFind();
+    // Once the window shows, so that a progress dialog has it to stand over.
+    QTimer::singleShot(0, this, &form1::prepareFind);
 }
 
 void form1::fillDateLists() {

@@ -30,12 +30,14 @@ bool form1::showFound(std::int64_t row) {
 // Only a table whose index would keep the find window waiting: the load of a smaller one
 // leaves the file as it is.
 void form1::prepareFind() {
-    if (recordCount() <= kRowsPerFindSlice) return;
+    if (preparingFind_ || recordCount() <= kRowsPerFindSlice) return;
+    preparingFind_ = true;
     try {
         makeFindIndexWithProgress(this, *cn_, modes::tableOf(currentMode()));
     } catch (const data::Error&) {
         // a busy or unreadable file: the find window makes the index when it opens
     }
+    preparingFind_ = false;
 }
 
 }  // namespace records

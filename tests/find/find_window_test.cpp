@@ -62,6 +62,7 @@ struct Register : records_test::RecordsWindow {
             window->setWindowTitle("Personal Quillory !");
             window->Load();
         }
+        QCoreApplication::processEvents();  // what the load left for the event loop
         shell.boxes.clear();
     }
     // Record > Find...: the window it opened, or nothing.
