@@ -88,7 +88,7 @@ TEST(ExchangeMenu, ImportAndExportStandAboveExitAndSayTheirCaptions) {
     ExchangeWindow s;
     QStringList items;
     for (QAction* item : s.w().rec->actions()) items << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
-    EXPECT_EQ(items, QStringList({"addn", "edt", "del", "undel", "deleted", "fnd", "-", "login", "-", "imp", "expo", "sync", "syncFolder",
+    EXPECT_EQ(items, QStringList({"addn", "edt", "del", "undel", "deleted", "fnd", "findItem", "-", "login", "-", "imp", "expo", "sync", "syncFolder",
                                  "-", "bkup", "rstr", "-", "exit"}));
     EXPECT_EQ(s.w().imp->text(), "&Import...");
     EXPECT_EQ(s.w().expo->text(), "Ex&port...");

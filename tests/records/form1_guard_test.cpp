@@ -76,6 +76,7 @@ constexpr Shortcut kShortcuts[] = {
     {Qt::Key_A, "addn"},   {Qt::Key_M, "edt"},  {Qt::Key_D, "del"},   {Qt::Key_S, "fnd"},
     {Qt::Key_O, "login"},  {Qt::Key_X, "exit"}, {Qt::Key_F, "mfirst"}, {Qt::Key_P, "mpre"},
     {Qt::Key_N, "mnext"},  {Qt::Key_L, "mlast"}, {Qt::Key_R, "vtrem"}, {Qt::Key_H, "chpass"},
+    {Qt::Key_E, "findItem"},
 };
 
 QAction* itemOf(form1& w, const Shortcut& s) {
@@ -204,9 +205,9 @@ TEST(MenuShortcuts, ChangePasswordShortcutWorksInPersonalMode) {
 // During an add every shortcut still reaches its item, whose handler then does nothing; the
 // box keeps its text and its selection (no select-all, no cut, no delete, no cursor move)
 // and does not beep. The name box refuses control characters itself; the address box takes
-// every character, so only the shortcuts keep Ctrl+X from cutting there. The login item is
-// off in an entry state, and Change Password is hidden in public mode: their shortcuts do
-// nothing, and the box does not get the key either.
+// every character, so only the shortcuts keep Ctrl+X from cutting there. The login and Find
+// items are off in an entry state, and Change Password is hidden in public mode: their
+// shortcuts do nothing, and the box does not get the key either (Ctrl+E moves no cursor).
 TEST(MenuShortcuts, TypedInAnEntryBoxTheyReachTheirItemsAndLeaveTheBoxAlone) {
     for (const Mode mode : {Mode::Public, Mode::Personal}) {
         SCOPED_TRACE(mode == Mode::Public ? "public" : "personal");
@@ -227,7 +228,7 @@ TEST(MenuShortcuts, TypedInAnEntryBoxTheyReachTheirItemsAndLeaveTheBoxAlone) {
 
                 QTest::keyClick(box, s.key, Qt::ControlModifier);
 
-                const bool off = item == w.login || (item == w.chpass && mode == Mode::Public);
+                const bool off = item == w.login || item == w.findItem || (item == w.chpass && mode == Mode::Public);
                 EXPECT_EQ(triggered.count(), off ? 0 : 1);
                 EXPECT_EQ(contentOf(box), (BoxContent{"PENDING", "DI"}));
                 EXPECT_TRUE(box->hasFocus());
