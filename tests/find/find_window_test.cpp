@@ -191,6 +191,23 @@ TEST(FindWindow, AScreenfulOrTwoIsListed) {
     EXPECT_LE(limit, 4 * w->List1->viewport()->height() / rowHeight);
 }
 
+TEST(FindWindow, TabGoesFromTheBoxToTheListAndTheButtonsEachNamedForAScreenReader) {
+    Register r;
+    FindWindow* w = r.startAndOpen();
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::pair<QWidget*, QString>> order = {
+        {w->Text1, "Enter Name, Phone, E-mail Or City"}, {w->List1, "Records Found"}, {w->Command1, "Show"},
+        {w->Command2, "Close"}};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& [control, name] = order[i];
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_EQ(control->accessibleName(), name);
+        QWidget* next = control->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus || !next->isVisibleTo(w)) next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[(i + 1) % order.size()].first);
+    }
+}
+
 TEST(FindWindow, UpAndDownMoveInTheListFromTheBox) {
     Register r;
     FindWindow* w = r.startAndOpen();
@@ -357,6 +374,25 @@ TEST(FindWindow, TheIndexOfALargeTableIsMadeWithProgressAsItLoads) {
         EXPECT_TRUE(std::is_sorted(r.shell.progressSteps.begin(), r.shell.progressSteps.end()));
         EXPECT_TRUE(r.shell.boxes.empty());
     }
+}
+
+// A file another program keeps busy past the wait: the load says nothing and goes on, and
+// the find window makes the index once the file is free.
+TEST(FindWindow, ABusyFileAtLoadLeavesTheIndexToTheFindWindow) {
+    Register r;
+    r.addNumbered("reminder", 1000, 6999);
+    {
+        testing_support::WriteLock lock(r.db);
+        r.startWindow();
+    }
+    EXPECT_TRUE(r.shell.boxes.empty());
+    EXPECT_TRUE(r.indexToMake("reminder"));
+    EXPECT_EQ(shown(*r.window), "7 ASHA RAO");
+    FindWindow* w = r.open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(r.indexToMake("reminder"));
+    w->Text1->setText("asha");
+    EXPECT_EQ(listed(*w), QStringList{"7 ASHA RAO"});
 }
 
 // A cancelled making leaves the index to make: the find window makes it, with progress, as
