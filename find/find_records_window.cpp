@@ -148,6 +148,7 @@ std::size_t FindWindow::listLimit() const {
 }
 
 void FindWindow::Text1_Change() {
+    if (!finder_) return;  // Load found nothing to find in
     std::vector<data::FoundContact> found;
     try {
         found = finder_->find(Text1->text().toStdString(), listLimit());

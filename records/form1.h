@@ -319,7 +319,7 @@ private:
     bool loaded_ = false;
     bool ended_ = false;
     bool exiting_ = false;
-    bool preparingFind_ = false;  // its progress lets events run: a second one waits its turn
+    bool preparingFind_ = false;  // its progress lets events run: one started meanwhile leaves it the work
 };
 
 }  // namespace records

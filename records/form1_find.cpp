@@ -1,5 +1,6 @@
 // form1: the find window's side — Find... opens it, the record picked there is shown, and
-// the mode's find index is made as the table is loaded, so that a find never waits for it.
+// the find index of a large table is made once the table is loaded, so that a find never
+// waits for it.
 
 #include "records/form1.h"
 
