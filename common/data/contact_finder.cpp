@@ -8,7 +8,11 @@
 #include "common/data/table_names.h"
 #include "common/text/utf8.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 namespace data {
 namespace {
@@ -51,8 +55,8 @@ Queries queriesOf(const std::vector<std::string>& words) {
         q.anyField += (q.anyField.empty() ? "" : " ") + prefixPhrase(word);
         whole += (whole.empty() ? "" : " ") + word;
     }
-    q.inName = "name : (" + q.anyField + ")";
-    q.nameStart = "name : ^ " + prefixPhrase(whole);
+    q.inName = q.anyField;  // in the index of names
+    q.nameStart = "^ " + prefixPhrase(whole);
     return q;
 }
 
@@ -78,23 +82,50 @@ ContactFinder::ContactFinder(const Connection& connection, std::string_view tabl
 
 ContactFinder::~ContactFinder() = default;
 
+namespace {
+
+// Row ids matching `query` in `index`, in row order, added to `found` at `rank` until it
+// holds `limit`; rows found at a better rank are passed over. A LIMIT lets the index stop
+// at the last row wanted rather than read every match.
+void addMatches(Database& db, const std::string& index, const std::string& query, int rank, std::size_t limit,
+                std::vector<std::pair<int, std::int64_t>>& found, std::unordered_set<std::int64_t>& seen) {
+    if (found.size() >= limit) return;
+    const std::size_t wanted = limit - found.size();
+    Statement match(db, "SELECT rowid FROM " + quotedName(index) + " WHERE " + quotedName(index) + " MATCH ?1 LIMIT ?2");
+    match.bindText(1, query);
+    const std::size_t most = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+    match.bind(2, static_cast<std::int64_t>(wanted > most - seen.size() ? most : wanted + seen.size()));
+    while (found.size() < limit && match.step()) {
+        const std::int64_t row = match.integer(0);
+        if (seen.insert(row).second) found.emplace_back(rank, row);
+    }
+}
+
+}  // namespace
+
 std::vector<FoundContact> ContactFinder::find(std::string_view text, std::size_t limit) const {
     const std::vector<std::string> words = wordsOf(text);
     if (words.empty() || limit == 0) return {};
     requireFindIndex(*db_, table_, false);  // rows written since
     const Queries q = queriesOf(words);
-    const std::string index = quotedName(findIndexName(table_));
-    Statement find(*db_, std::string("SELECT ") + kFoundColumns + ", CASE WHEN f.rowid IN (SELECT rowid FROM " + index +
-                             " WHERE " + index + " MATCH ?2) THEN 0 WHEN f.rowid IN (SELECT rowid FROM " + index +
-                             " WHERE " + index + " MATCH ?3) THEN 1 ELSE 2 END AS best FROM " + index + " AS f JOIN " +
-                             quotedName(table_) + " AS t ON t.rowid=f.rowid WHERE f." + index +
-                             " MATCH ?1 ORDER BY best, t.RecNo LIMIT ?4");
-    find.bindText(1, q.anyField);
-    find.bindText(2, q.nameStart);
-    find.bindText(3, q.inName);
-    find.bind(4, static_cast<std::int64_t>(limit));
+    std::vector<std::pair<int, std::int64_t>> ranked;  // rank, row id
+    std::unordered_set<std::int64_t> seen;
+    addMatches(*db_, findNamesName(table_), q.nameStart, 0, limit, ranked, seen);
+    addMatches(*db_, findNamesName(table_), q.inName, 1, limit, ranked, seen);
+    addMatches(*db_, findIndexName(table_), q.anyField, 2, limit, ranked, seen);
+    std::vector<std::pair<int, FoundContact>> rows;
+    const std::string sql = std::string("SELECT ") + kFoundColumns + " FROM " + quotedName(table_) + " AS t WHERE t.rowid=?1";
+    for (const auto& [rank, id] : ranked) {
+        Statement row(*db_, sql);
+        row.bind(1, id);
+        if (row.step()) rows.emplace_back(rank, foundOf(row));
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.recNo < b.second.recNo;
+    });
     std::vector<FoundContact> out;
-    while (find.step()) out.push_back(foundOf(find));
+    out.reserve(rows.size());
+    for (auto& [rank, found] : rows) out.push_back(std::move(found));
     return out;
 }
 
@@ -112,7 +143,7 @@ std::vector<FoundContact> findContacts(const Connection& connection, std::string
 
 bool findIndexToMake(const Connection& connection, std::string_view table) {
     const std::shared_ptr<Database> db = connection.database();
-    return findIndexToRebuild(*db, contactTableOf(*db, table));
+    return findIndexToMake(*db, contactTableOf(*db, table));
 }
 
 void makeFindIndex(const Connection& connection, std::string_view table, const FindIndexProgress& progress) {
