@@ -84,21 +84,26 @@ ContactFinder::~ContactFinder() = default;
 
 namespace {
 
-// Row ids matching `query` in `index`, in row order, added to `found` at `rank` until it
-// holds `limit`; rows found at a better rank are passed over. A LIMIT lets the index stop
-// at the last row wanted rather than read every match.
-void addMatches(Database& db, const std::string& index, const std::string& query, int rank, std::size_t limit,
-                std::vector<std::pair<int, std::int64_t>>& found, std::unordered_set<std::int64_t>& seen) {
+struct Ranked {
+    int rank = 0;
+    FoundContact contact;
+};
+
+// Rows matching `query` in `index`, in row order, added to `found` at `rank` until it holds
+// `limit`; rows found at a better rank are passed over. A LIMIT lets the index stop at the
+// last row wanted rather than read every match.
+void addMatches(Database& db, const std::string& table, const std::string& index, const std::string& query, int rank,
+                std::size_t limit, std::vector<Ranked>& found, std::unordered_set<std::int64_t>& seen) {
     if (found.size() >= limit) return;
     const std::size_t wanted = limit - found.size();
-    Statement match(db, "SELECT rowid FROM " + quotedName(index) + " WHERE " + quotedName(index) + " MATCH ?1 LIMIT ?2");
+    Statement match(db, std::string("SELECT ") + kFoundColumns + " FROM " + quotedName(index) + " AS f JOIN " +
+                            quotedName(table) + " AS t ON t.rowid=f.rowid WHERE f." + quotedName(index) +
+                            " MATCH ?1 LIMIT ?2");
     match.bindText(1, query);
     const std::size_t most = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
     match.bind(2, static_cast<std::int64_t>(wanted > most - seen.size() ? most : wanted + seen.size()));
-    while (found.size() < limit && match.step()) {
-        const std::int64_t row = match.integer(0);
-        if (seen.insert(row).second) found.emplace_back(rank, row);
-    }
+    while (found.size() < limit && match.step())
+        if (seen.insert(match.integer(0)).second) found.push_back({rank, foundOf(match)});
 }
 
 }  // namespace
@@ -106,26 +111,19 @@ void addMatches(Database& db, const std::string& index, const std::string& query
 std::vector<FoundContact> ContactFinder::find(std::string_view text, std::size_t limit) const {
     const std::vector<std::string> words = wordsOf(text);
     if (words.empty() || limit == 0) return {};
-    requireFindIndex(*db_, table_, false);  // rows written since
+    takeInChangedRows(*db_, table_, schemaSeen_);  // rows written since
     const Queries q = queriesOf(words);
-    std::vector<std::pair<int, std::int64_t>> ranked;  // rank, row id
+    std::vector<Ranked> ranked;
     std::unordered_set<std::int64_t> seen;
-    addMatches(*db_, findNamesName(table_), q.nameStart, 0, limit, ranked, seen);
-    addMatches(*db_, findNamesName(table_), q.inName, 1, limit, ranked, seen);
-    addMatches(*db_, findIndexName(table_), q.anyField, 2, limit, ranked, seen);
-    std::vector<std::pair<int, FoundContact>> rows;
-    const std::string sql = std::string("SELECT ") + kFoundColumns + " FROM " + quotedName(table_) + " AS t WHERE t.rowid=?1";
-    for (const auto& [rank, id] : ranked) {
-        Statement row(*db_, sql);
-        row.bind(1, id);
-        if (row.step()) rows.emplace_back(rank, foundOf(row));
-    }
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second.recNo < b.second.recNo;
+    addMatches(*db_, table_, findNamesName(table_), q.nameStart, 0, limit, ranked, seen);
+    addMatches(*db_, table_, findNamesName(table_), q.inName, 1, limit, ranked, seen);
+    addMatches(*db_, table_, findIndexName(table_), q.anyField, 2, limit, ranked, seen);
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.contact.recNo < b.contact.recNo;
     });
     std::vector<FoundContact> out;
-    out.reserve(rows.size());
-    for (auto& [rank, found] : rows) out.push_back(std::move(found));
+    out.reserve(ranked.size());
+    for (Ranked& r : ranked) out.push_back(std::move(r.contact));
     return out;
 }
 

@@ -48,6 +48,7 @@ public:
 private:
     std::shared_ptr<Database> db_;
     std::string table_;  // as stored
+    mutable std::int64_t schemaSeen_ = 0;  // the schema the index was last found made at
 };
 
 std::vector<FoundContact> findContacts(const Connection& connection, std::string_view table, std::string_view text,

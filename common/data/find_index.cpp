@@ -241,6 +241,20 @@ void require(Database& db, const std::string& table, bool countRows, const Progr
 
 void requireFindIndex(Database& db, const std::string& table, bool countRows) { require(db, table, countRows, {}); }
 
+namespace {
+
+std::int64_t schemaVersion(Database& db) { return countOf(db, "PRAGMA schema_version"); }
+
+}  // namespace
+
+void takeInChangedRows(Database& db, const std::string& table, std::int64_t& schemaSeen) {
+    if (schemaSeen == schemaVersion(db) &&
+        countOf(db, "SELECT NOT EXISTS (SELECT 1 FROM " + quotedName(changedName(table)) + ")") != 0)
+        return;
+    require(db, table, false, {});
+    schemaSeen = schemaVersion(db);
+}
+
 void requireFindIndex(Database& db, const std::string& table, const Progress& progress) {
     require(db, table, true, progress);
 }

@@ -27,6 +27,10 @@ std::string findNamesName(std::string_view table);  // the index of the names al
 // The index made (or made anew when it is not as made here, or holds another number of rows
 // than the table) and the changed rows taken in; takes the write lock when there is work.
 void requireFindIndex(Database& db, const std::string& table, bool countRows);
+// As requireFindIndex without the row count, only the changed rows looked at while the
+// file's schema is still the one `schemaSeen` tells (the schema version the index was last
+// found made here at, or 0); set to the version the index is now made at.
+void takeInChangedRows(Database& db, const std::string& table, std::int64_t& schemaSeen);
 // The index there and every row in it as the table holds it (rows changed since the last
 // find aside), its own integrity check passing too (unless a writer holds the file): reads
 // every row. Only looks.
