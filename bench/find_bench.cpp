@@ -6,8 +6,6 @@
 #include "common/data/contact_table.h"
 #include "exchange/exchange.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -37,9 +35,16 @@ void dropIndex(const ProgramFolder& folder, const std::string& table) {
         execBare(db.get(), std::string("DROP TABLE IF EXISTS quillory_find_") + part + table);
 }
 
-double megabytes(const std::filesystem::path& file) {
-    struct stat info {};
-    return ::stat(file.c_str(), &info) == 0 ? static_cast<double>(info.st_size) / 1e6 : 0;
+// The pages in use, in MB: what the file would be once compacted.
+double megabytesUsed(const ProgramFolder& folder) {
+    const BareDatabase db = openBare(folder.database());
+    double pages[3] = {};
+    const char* pragmas[] = {"PRAGMA page_count", "PRAGMA freelist_count", "PRAGMA page_size"};
+    for (int i = 0; i < 3; ++i) {
+        const BareStatement pragma = prepareBare(db.get(), pragmas[i]);
+        if (sqlite3_step(pragma.get()) == SQLITE_ROW) pages[i] = static_cast<double>(sqlite3_column_int64(pragma.get(), 0));
+    }
+    return (pages[0] - pages[1]) * pages[2] / 1e6;
 }
 
 // A beginning of an e-mail address as typed: the first seven characters of the middle
@@ -123,15 +128,14 @@ void makeIndex(benchmark::State& state, const ProgramFolder& folder) {
     for (auto _ : state) {
         state.PauseTiming();
         dropIndex(folder, "reminder");
-        execBare(openBare(folder.database()).get(), "VACUUM");
-        without = megabytes(folder.database());
+        without = megabytesUsed(folder);
         slices = 0;
         state.ResumeTiming();
         data::makeFindIndex(connection, "reminder", [&](std::int64_t, std::int64_t) { ++slices; });
     }
     state.counters["slices"] = static_cast<double>(slices);
     state.counters["file_MB_without"] = without;
-    state.counters["file_MB_with"] = megabytes(folder.database());
+    state.counters["file_MB_with"] = megabytesUsed(folder);
 }
 
 // The engine's own rebuild of both full-text tables from the values they hold.

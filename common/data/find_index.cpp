@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace data {
 namespace {
@@ -114,11 +115,32 @@ std::int64_t changedRows(Database& db, const std::string& table) {
     return countOf(db, "SELECT count(*) FROM " + quotedName(changedName(table)));
 }
 
-// The index's rows counted in its table of sizes, one row each: a count of the index
-// itself reads every row's fields.
+// A varint of the engine's records: seven bits a byte, high bits first, the ninth byte whole.
+std::optional<std::uint64_t> varintAt(std::string_view bytes) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < bytes.size() && i < 9; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (i == 8) return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0) return value;
+    }
+    return std::nullopt;
+}
+
+// The rows of a full-text table as its record of totals tells them (the record's first
+// number): one page read, where a count reads a row of sizes for each row.
+std::int64_t indexRowCount(Database& db, const std::string& index) {
+    Statement totals(db, "SELECT block FROM " + quotedName(index + "_data") + " WHERE id=1");
+    if (!totals.step()) return 0;  // nothing ever written
+    const std::optional<std::uint64_t> rows = varintAt(totals.textView(0));
+    if (rows && *rows <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return static_cast<std::int64_t>(*rows);
+    return -1;  // not a record of totals: no row count matches
+}
+
 bool sameRowCount(Database& db, const std::string& table) {
-    return countOf(db, "SELECT count(*) FROM " + quotedName(table)) ==
-           countOf(db, "SELECT count(*) FROM " + quotedName(findIndexName(table) + "_docsize"));
+    const std::int64_t rows = countOf(db, "SELECT count(*) FROM " + quotedName(table));
+    return indexRowCount(db, findIndexName(table)) == rows && indexRowCount(db, findNamesName(table)) == rows;
 }
 
 using Progress = std::function<void(std::int64_t done, std::int64_t total)>;

@@ -298,6 +298,9 @@ TEST_F(FindIndex, OneOutOfStepIsBuiltAnew) {
     ASSERT_EQ(f.exec("DELETE FROM quillory_find_reminder WHERE rowid=(SELECT rowid FROM reminder WHERE RecNo=4)"), 0);
     EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", "dmitri", 10)), RecNos{4});
 
+    ASSERT_EQ(f.exec("DELETE FROM quillory_find_names_reminder WHERE rowid=(SELECT rowid FROM reminder WHERE RecNo=1)"), 0);
+    EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", "anna", 10)), (RecNos{1, 5, 2})) << "the index of names";
+
     ASSERT_EQ(f.exec("DROP TABLE quillory_find_reminder"), 0);
     EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", "dmitri", 10)), RecNos{4});
     EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
