@@ -84,47 +84,71 @@ ContactFinder::~ContactFinder() = default;
 
 namespace {
 
+// The first `limit` rows matching `query` in `index`, in row order: a LIMIT lets the index
+// stop at the last row wanted rather than read every match.
+std::vector<FoundContact> matches(Database& db, const std::string& table, const std::string& index,
+                                  const std::string& query, std::size_t limit) {
+    Statement match(db, std::string("SELECT ") + kFoundColumns + " FROM " + quotedName(index) + " AS f JOIN " +
+                            quotedName(table) + " AS t ON t.rowid=f.rowid WHERE f." + quotedName(index) +
+                            " MATCH ?1 LIMIT ?2");
+    match.bindText(1, query);
+    match.bind(2, static_cast<std::int64_t>(std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max())));
+    std::vector<FoundContact> out;
+    while (match.step()) out.push_back(foundOf(match));
+    return out;
+}
+
 struct Ranked {
     int rank = 0;
     FoundContact contact;
 };
 
-// Rows matching `query` in `index`, in row order, added to `found` at `rank` until it holds
-// `limit`; rows found at a better rank are passed over. A LIMIT lets the index stop at the
-// last row wanted rather than read every match.
-void addMatches(Database& db, const std::string& table, const std::string& index, const std::string& query, int rank,
-                std::size_t limit, std::vector<Ranked>& found, std::unordered_set<std::int64_t>& seen) {
-    if (found.size() >= limit) return;
-    const std::size_t wanted = limit - found.size();
-    Statement match(db, std::string("SELECT ") + kFoundColumns + " FROM " + quotedName(index) + " AS f JOIN " +
-                            quotedName(table) + " AS t ON t.rowid=f.rowid WHERE f." + quotedName(index) +
-                            " MATCH ?1 LIMIT ?2");
-    match.bindText(1, query);
-    const std::size_t most = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
-    match.bind(2, static_cast<std::int64_t>(wanted > most - seen.size() ? most : wanted + seen.size()));
-    while (found.size() < limit && match.step())
-        if (seen.insert(match.integer(0)).second) found.push_back({rank, foundOf(match)});
-}
+// The rows of a rank, best first, until `limit`; rows of a better rank passed over.
+class Ranking {
+public:
+    explicit Ranking(std::size_t limit) : limit_(limit) {}
+    bool full() const { return ranked_.size() >= limit_; }
+    void add(std::vector<FoundContact> rows, int rank) {
+        for (FoundContact& row : rows) {
+            if (full()) return;
+            if (seen_.insert(row.row).second) ranked_.push_back({rank, std::move(row)});
+        }
+    }
+    // By rank, then record number.
+    std::vector<FoundContact> listed() {
+        std::sort(ranked_.begin(), ranked_.end(), [](const Ranked& a, const Ranked& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.contact.recNo < b.contact.recNo;
+        });
+        std::vector<FoundContact> out;
+        out.reserve(ranked_.size());
+        for (Ranked& r : ranked_) out.push_back(std::move(r.contact));
+        return out;
+    }
+
+private:
+    std::size_t limit_;
+    std::vector<Ranked> ranked_;
+    std::unordered_set<std::int64_t> seen_;
+};
 
 }  // namespace
 
+// Each rank's rows are among the next one's (a name starting with the text has each word
+// start a word of it, and the name is a field), so a rank's first `limit` rows hold enough
+// of it whatever the better ranks took, and when the name's words match nothing, the
+// name's start is not looked at.
 std::vector<FoundContact> ContactFinder::find(std::string_view text, std::size_t limit) const {
     const std::vector<std::string> words = wordsOf(text);
     if (words.empty() || limit == 0) return {};
     takeInChangedRows(*db_, table_, schemaSeen_);  // rows written since
     const Queries q = queriesOf(words);
-    std::vector<Ranked> ranked;
-    std::unordered_set<std::int64_t> seen;
-    addMatches(*db_, table_, findNamesName(table_), q.nameStart, 0, limit, ranked, seen);
-    addMatches(*db_, table_, findNamesName(table_), q.inName, 1, limit, ranked, seen);
-    addMatches(*db_, table_, findIndexName(table_), q.anyField, 2, limit, ranked, seen);
-    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.contact.recNo < b.contact.recNo;
-    });
-    std::vector<FoundContact> out;
-    out.reserve(ranked.size());
-    for (Ranked& r : ranked) out.push_back(std::move(r.contact));
-    return out;
+    const std::string names = findNamesName(table_);
+    Ranking ranking(limit);
+    std::vector<FoundContact> inName = matches(*db_, table_, names, q.inName, limit);
+    if (!inName.empty()) ranking.add(matches(*db_, table_, names, q.nameStart, limit), 0);
+    ranking.add(std::move(inName), 1);
+    if (!ranking.full()) ranking.add(matches(*db_, table_, findIndexName(table_), q.anyField, limit), 2);
+    return ranking.listed();
 }
 
 std::vector<FoundContact> ContactFinder::all() const {

@@ -270,9 +270,12 @@ std::int64_t schemaVersion(Database& db) { return countOf(db, "PRAGMA schema_ver
 }  // namespace
 
 void takeInChangedRows(Database& db, const std::string& table, std::int64_t& schemaSeen) {
-    if (schemaSeen == schemaVersion(db) &&
-        countOf(db, "SELECT NOT EXISTS (SELECT 1 FROM " + quotedName(changedName(table)) + ")") != 0)
-        return;
+    {
+        Statement look(db, "SELECT schema_version, NOT EXISTS (SELECT 1 FROM " + quotedName(changedName(table)) +
+                               ") FROM pragma_schema_version");
+        look.step();
+        if (look.integer(0) == schemaSeen && look.integer(1) != 0) return;
+    }
     require(db, table, false, {});
     schemaSeen = schemaVersion(db);
 }
