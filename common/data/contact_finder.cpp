@@ -84,36 +84,33 @@ ContactFinder::~ContactFinder() = default;
 
 namespace {
 
-// The first `limit` rows matching `query` in `index`, in row order: a LIMIT lets the index
-// stop at the last row wanted rather than read every match.
-std::vector<FoundContact> matches(Database& db, const std::string& table, const std::string& index,
-                                  const std::string& query, std::size_t limit) {
-    Statement match(db, std::string("SELECT ") + kFoundColumns + " FROM " + quotedName(index) + " AS f JOIN " +
-                            quotedName(table) + " AS t ON t.rowid=f.rowid WHERE f." + quotedName(index) +
-                            " MATCH ?1 LIMIT ?2");
-    match.bindText(1, query);
-    match.bind(2, static_cast<std::int64_t>(std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max())));
-    std::vector<FoundContact> out;
-    while (match.step()) out.push_back(foundOf(match));
-    return out;
-}
-
 struct Ranked {
     int rank = 0;
     FoundContact contact;
 };
 
-// The rows of a rank, best first, until `limit`; rows of a better rank passed over.
+// The rows found, best rank first, until `limit`.
 class Ranking {
 public:
-    explicit Ranking(std::size_t limit) : limit_(limit) {}
+    Ranking(Database& db, const std::string& table, std::size_t limit) : db_(db), table_(table), limit_(limit) {}
+
     bool full() const { return ranked_.size() >= limit_; }
-    void add(std::vector<FoundContact> rows, int rank) {
-        for (FoundContact& row : rows) {
-            if (full()) return;
-            if (seen_.insert(row.row).second) ranked_.push_back({rank, std::move(row)});
-        }
+
+    // The rows matching `query` in `index` at `rank`, in row order, rows of a better rank
+    // passed over. Each rank's rows are among the next one's, so its first `limit` rows
+    // hold enough of it whatever the better ranks took: the LIMIT lets the index stop there
+    // rather than read every match.
+    void add(const std::string& index, const std::string& query, int rank) {
+        if (full()) return;
+        Statement match(db_, std::string("SELECT ") + kFoundColumns + " FROM " + quotedName(index) + " AS f JOIN " +
+                                 quotedName(table_) + " AS t ON t.rowid=f.rowid WHERE f." + quotedName(index) +
+                                 " MATCH ?1 LIMIT ?2");
+        match.bindText(1, query);
+        match.bind(2, static_cast<std::int64_t>(std::min<std::size_t>(limit_, std::numeric_limits<std::int64_t>::max())));
+        while (!full() && match.step())
+            if (seen_.insert(match.integer(0)).second) ranked_.push_back({rank, foundOf(match)});
     }
+
     // By rank, then record number.
     std::vector<FoundContact> listed() {
         std::sort(ranked_.begin(), ranked_.end(), [](const Ranked& a, const Ranked& b) {
@@ -126,28 +123,36 @@ public:
     }
 
 private:
+    Database& db_;
+    const std::string& table_;
     std::size_t limit_;
     std::vector<Ranked> ranked_;
     std::unordered_set<std::int64_t> seen_;
 };
 
+bool anyMatch(Database& db, const std::string& index, const std::string& query) {
+    Statement match(db, "SELECT EXISTS (SELECT 1 FROM " + quotedName(index) + " WHERE " + quotedName(index) + " MATCH ?1)");
+    match.bindText(1, query);
+    match.step();
+    return match.integer(0) != 0;
+}
+
 }  // namespace
 
-// Each rank's rows are among the next one's (a name starting with the text has each word
-// start a word of it, and the name is a field), so a rank's first `limit` rows hold enough
-// of it whatever the better ranks took, and when the name's words match nothing, the
-// name's start is not looked at.
+// A name starting with the text has each word start a word of it, and the name is a field:
+// when no name has the words, only the other fields are looked at.
 std::vector<FoundContact> ContactFinder::find(std::string_view text, std::size_t limit) const {
     const std::vector<std::string> words = wordsOf(text);
     if (words.empty() || limit == 0) return {};
     takeInChangedRows(*db_, table_, schemaSeen_);  // rows written since
     const Queries q = queriesOf(words);
     const std::string names = findNamesName(table_);
-    Ranking ranking(limit);
-    std::vector<FoundContact> inName = matches(*db_, table_, names, q.inName, limit);
-    if (!inName.empty()) ranking.add(matches(*db_, table_, names, q.nameStart, limit), 0);
-    ranking.add(std::move(inName), 1);
-    if (!ranking.full()) ranking.add(matches(*db_, table_, findIndexName(table_), q.anyField, limit), 2);
+    Ranking ranking(*db_, table_, limit);
+    if (anyMatch(*db_, names, q.inName)) {
+        ranking.add(names, q.nameStart, 0);
+        ranking.add(names, q.inName, 1);
+    }
+    ranking.add(findIndexName(table_), q.anyField, 2);
     return ranking.listed();
 }
 
