@@ -167,16 +167,17 @@ void fill(Database& db, const std::string& table, const std::string& where, std:
     }
 }
 
-// The noted rows from `from` up to `upto` taken in.
-void takeInChanged(Database& db, const std::string& table, std::int64_t from, std::int64_t upto) {
-    const std::string changed = "(SELECT row FROM " + quotedName(changedName(table)) + " WHERE row BETWEEN ?1 AND ?2)";
+// The rows that `noted` (a table of row ids, column "row") holds from `from` up to `upto`
+// taken in.
+void takeIn(Database& db, const std::string& table, const std::string& noted, std::int64_t from, std::int64_t upto) {
+    const std::string rows = "(SELECT row FROM " + noted + " WHERE row BETWEEN ?1 AND ?2)";
     for (const std::string& index : {findIndexName(table), findNamesName(table)}) {
-        Statement drop(db, "DELETE FROM " + quotedName(index) + " WHERE rowid IN " + changed);
+        Statement drop(db, "DELETE FROM " + quotedName(index) + " WHERE rowid IN " + rows);
         drop.bind(1, from);
         drop.bind(2, upto);
         drop.step();
     }
-    fill(db, table, " WHERE t.rowid IN " + changed, from, upto);
+    fill(db, table, " WHERE t.rowid IN " + rows, from, upto);
 }
 
 // The last of the next `kRowsPerSlice` ids from `from` on in `sql` (which picks ?1, orders
@@ -209,15 +210,23 @@ std::int64_t distinctChanged(Database& db, const std::string& table) {
     return countOf(db, "SELECT count(DISTINCT row) FROM " + quotedName(changedName(table)));
 }
 
+// With progress, the noted rows are first copied once into a table of this connection's
+// keyed by row id, so that each slice is a range of it rather than a look at every note.
 void takeInChanged(Database& db, const std::string& table, const Progress& progress) {
+    const std::string changed = quotedName(changedName(table));
     if (progress) {
-        inSlices(db, "SELECT DISTINCT row AS id FROM " + quotedName(changedName(table)) + " WHERE row >= ?1 ORDER BY row LIMIT ?2",
-                 distinctChanged(db, table), progress,
-                 [&](std::int64_t from, std::int64_t upto) { takeInChanged(db, table, from, upto); });
+        const std::string taking = "temp." + quotedName(std::string(kFindIndexPrefix) + "taking_" + table);
+        db.execute("DROP TABLE IF EXISTS " + taking);
+        db.execute("CREATE TABLE " + taking + " (row INTEGER PRIMARY KEY)");
+        db.execute("INSERT OR IGNORE INTO " + taking + " (row) SELECT row FROM " + changed + " WHERE typeof(row)='integer'");
+        inSlices(db, "SELECT row AS id FROM " + taking + " WHERE row >= ?1 ORDER BY row LIMIT ?2",
+                 countOf(db, "SELECT count(*) FROM " + taking), progress,
+                 [&](std::int64_t from, std::int64_t upto) { takeIn(db, table, taking, from, upto); });
+        db.execute("DROP TABLE " + taking);
     } else {
-        takeInChanged(db, table, kFirstRow, kLastRow);
+        takeIn(db, table, changed, kFirstRow, kLastRow);
     }
-    db.execute("DELETE FROM " + quotedName(changedName(table)));
+    db.execute("DELETE FROM " + changed);
 }
 
 // What is to be done, looked at again once the write lock is held.

@@ -185,6 +185,7 @@ TEST_F(Find, ManyChangedRowsAreTakenInWithProgress) {
     ASSERT_EQ(addRows(100, 29099), 0);
     data::makeFindIndex(connection, "reminder", [](std::int64_t, std::int64_t) {});
     ASSERT_EQ(addRows(40000, 45999), 0);  // noted, too few to build the index anew
+    ASSERT_EQ(f.exec("INSERT INTO quillory_find_changed_reminder (row) VALUES ('not a row'), (NULL)"), 0);  // another writer's
     ASSERT_TRUE(data::findIndexToMake(connection, "reminder")) << "more than a slice to take in";
     std::vector<std::pair<std::int64_t, std::int64_t>> told;
     data::makeFindIndex(connection, "reminder", [&](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); });
