@@ -5,6 +5,7 @@
 
 #include "bench/bare_sqlite.h"
 #include "bench/bench_shell.h"
+#include "bench/find_bench.h"
 #include "bench/program_folder.h"
 #include "bench/ratio_report.h"
 #include "common/birthdays/birthdays.h"
@@ -719,6 +720,7 @@ void addAll(long rows) {
     add(rows, "Login", login, bareLogin);
     add(rows, "Change of password", changeOfPassword, bareChangeOfPassword);
     add(rows, "Deleted Records window", deletedRecordsWindow, bareDeletedScan);
+    bench::addFindBenchmarks(rows, add);
 }
 
 // "--sizes=1000,100000" picks the table sizes; all three by default.

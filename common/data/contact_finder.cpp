@@ -8,7 +8,11 @@
 #include "common/data/table_names.h"
 #include "common/text/utf8.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 namespace data {
 namespace {
@@ -51,8 +55,8 @@ Queries queriesOf(const std::vector<std::string>& words) {
         q.anyField += (q.anyField.empty() ? "" : " ") + prefixPhrase(word);
         whole += (whole.empty() ? "" : " ") + word;
     }
-    q.inName = "name : (" + q.anyField + ")";
-    q.nameStart = "name : ^ " + prefixPhrase(whole);
+    q.inName = q.anyField;  // in the index of names
+    q.nameStart = "^ " + prefixPhrase(whole);
     return q;
 }
 
@@ -78,24 +82,78 @@ ContactFinder::ContactFinder(const Connection& connection, std::string_view tabl
 
 ContactFinder::~ContactFinder() = default;
 
+namespace {
+
+struct Ranked {
+    int rank = 0;
+    FoundContact contact;
+};
+
+// The rows found, best rank first, until `limit`.
+class Ranking {
+public:
+    Ranking(Database& db, const std::string& table, std::size_t limit) : db_(db), table_(table), limit_(limit) {}
+
+    bool full() const { return ranked_.size() >= limit_; }
+
+    // The rows matching `query` in `index` at `rank`, in row order, rows of a better rank
+    // passed over. Each rank's rows are among the next one's, so its first `limit` rows
+    // hold enough of it whatever the better ranks took: the LIMIT lets the index stop there
+    // rather than read every match.
+    void add(const std::string& index, const std::string& query, int rank) {
+        if (full()) return;
+        Statement match(db_, std::string("SELECT ") + kFoundColumns + " FROM " + quotedName(index) + " AS f JOIN " +
+                                 quotedName(table_) + " AS t ON t.rowid=f.rowid WHERE f." + quotedName(index) +
+                                 " MATCH ?1 LIMIT ?2");
+        match.bindText(1, query);
+        match.bind(2, static_cast<std::int64_t>(std::min<std::size_t>(limit_, std::numeric_limits<std::int64_t>::max())));
+        while (!full() && match.step())
+            if (seen_.insert(match.integer(0)).second) ranked_.push_back({rank, foundOf(match)});
+    }
+
+    // By rank, then record number.
+    std::vector<FoundContact> listed() {
+        std::sort(ranked_.begin(), ranked_.end(), [](const Ranked& a, const Ranked& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.contact.recNo < b.contact.recNo;
+        });
+        std::vector<FoundContact> out;
+        out.reserve(ranked_.size());
+        for (Ranked& r : ranked_) out.push_back(std::move(r.contact));
+        return out;
+    }
+
+private:
+    Database& db_;
+    const std::string& table_;
+    std::size_t limit_;
+    std::vector<Ranked> ranked_;
+    std::unordered_set<std::int64_t> seen_;
+};
+
+bool anyMatch(Database& db, const std::string& index, const std::string& query) {
+    Statement match(db, "SELECT EXISTS (SELECT 1 FROM " + quotedName(index) + " WHERE " + quotedName(index) + " MATCH ?1)");
+    match.bindText(1, query);
+    match.step();
+    return match.integer(0) != 0;
+}
+
+}  // namespace
+
+// A name starting with the text has each word start a word of it, and the name is a field:
+// when no name has the words, only the other fields are looked at.
 std::vector<FoundContact> ContactFinder::find(std::string_view text, std::size_t limit) const {
     const std::vector<std::string> words = wordsOf(text);
     if (words.empty() || limit == 0) return {};
-    requireFindIndex(*db_, table_, false);  // rows written since
+    takeInChangedRows(*db_, table_, schemaSeen_);  // rows written since
     const Queries q = queriesOf(words);
-    const std::string index = quotedName(findIndexName(table_));
-    Statement find(*db_, std::string("SELECT ") + kFoundColumns + ", CASE WHEN f.rowid IN (SELECT rowid FROM " + index +
-                             " WHERE " + index + " MATCH ?2) THEN 0 WHEN f.rowid IN (SELECT rowid FROM " + index +
-                             " WHERE " + index + " MATCH ?3) THEN 1 ELSE 2 END AS best FROM " + index + " AS f JOIN " +
-                             quotedName(table_) + " AS t ON t.rowid=f.rowid WHERE f." + index +
-                             " MATCH ?1 ORDER BY best, t.RecNo LIMIT ?4");
-    find.bindText(1, q.anyField);
-    find.bindText(2, q.nameStart);
-    find.bindText(3, q.inName);
-    find.bind(4, static_cast<std::int64_t>(limit));
-    std::vector<FoundContact> out;
-    while (find.step()) out.push_back(foundOf(find));
-    return out;
+    const std::string names = findNamesName(table_);
+    Ranking ranking(*db_, table_, limit);
+    if (anyMatch(*db_, names, q.inName)) {
+        ranking.add(names, q.nameStart, 0);
+        ranking.add(names, q.inName, 1);
+    }
+    ranking.add(findIndexName(table_), q.anyField, 2);
+    return ranking.listed();
 }
 
 std::vector<FoundContact> ContactFinder::all() const {
@@ -112,7 +170,7 @@ std::vector<FoundContact> findContacts(const Connection& connection, std::string
 
 bool findIndexToMake(const Connection& connection, std::string_view table) {
     const std::shared_ptr<Database> db = connection.database();
-    return findIndexToRebuild(*db, contactTableOf(*db, table));
+    return findIndexToMake(*db, contactTableOf(*db, table));
 }
 
 void makeFindIndex(const Connection& connection, std::string_view table, const FindIndexProgress& progress) {

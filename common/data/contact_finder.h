@@ -38,7 +38,9 @@ public:
     ContactFinder& operator=(const ContactFinder&) = delete;
 
     // Best first: the name starting with the text, then a word of the name starting with
-    // each word, then the rest; ties by record number. Text without a word finds nothing.
+    // each word, then the rest. Where `limit` cuts a rank, the rows added first are kept;
+    // the rows kept are listed by rank, then record number. Text without a word finds
+    // nothing.
     std::vector<FoundContact> find(std::string_view text, std::size_t limit) const;
     // Every row, by record number.
     std::vector<FoundContact> all() const;
@@ -46,6 +48,7 @@ public:
 private:
     std::shared_ptr<Database> db_;
     std::string table_;  // as stored
+    mutable std::int64_t schemaSeen_ = 0;  // the schema the index was last found made at
 };
 
 std::vector<FoundContact> findContacts(const Connection& connection, std::string_view table, std::string_view text,
@@ -55,10 +58,11 @@ std::vector<FoundContact> findContacts(const Connection& connection, std::string
 using FindIndexProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Whether the index of `table` is to be made (missing, not as made here, or another number
-// of rows than the table): cheap, for a caller that shows progress only when there is work.
+// of rows than the table), or more rows changed since than one slice takes in (as after a
+// large import): cheap, for a caller that shows progress only when there is work.
 bool findIndexToMake(const Connection& connection, std::string_view table);
-// The index of `table` made when it is to be, its rows taken in slice by slice in one
-// transaction, `progress` told after each slice; changed rows taken in otherwise.
+// The index of `table` made when it is to be, its rows (or the changed rows) taken in slice
+// by slice in one transaction, `progress` told after each slice.
 void makeFindIndex(const Connection& connection, std::string_view table, const FindIndexProgress& progress);
 
 // Whether the index of `table` is there and holds exactly the table's rows, its own

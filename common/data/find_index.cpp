@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace data {
 namespace {
@@ -47,9 +48,19 @@ std::string triggerSql(Kind kind, std::string_view table) {
     return "CREATE TRIGGER " + quotedName(triggerName(kind, table)) + when + quotedName(table) + " BEGIN " + body + " END";
 }
 
+// Prefixes of one to three characters indexed on their own: a short prefix reads one list
+// of rows, in row order, that a LIMIT stops early, where it would merge every word it
+// starts first.
+constexpr const char* kIndexOptions = ", tokenize='unicode61 remove_diacritics 2', prefix='1 2 3')";
+
 std::string indexTableSql(std::string_view table) {
-    return "CREATE VIRTUAL TABLE " + quotedName(findIndexName(table)) + " USING fts5(" + kIndexColumns +
-           ", tokenize='unicode61 remove_diacritics 2')";
+    return "CREATE VIRTUAL TABLE " + quotedName(findIndexName(table)) + " USING fts5(" + kIndexColumns + kIndexOptions;
+}
+
+// The names alone, for the ranks that look at the name only: in the index of every field
+// a word of the name shares its list with the same word of any field.
+std::string namesTableSql(std::string_view table) {
+    return "CREATE VIRTUAL TABLE " + quotedName(findNamesName(table)) + " USING fts5(name, columnsize=0" + kIndexOptions;
 }
 
 std::string digitsOf(const std::string& column) {
@@ -92,6 +103,7 @@ bool storedAs(Database& db, const char* type, const std::string& name, const std
 
 bool madeHere(Database& db, const std::string& table) {
     if (!storedAs(db, "table", findIndexName(table), indexTableSql(table)) ||
+        !storedAs(db, "table", findNamesName(table), namesTableSql(table)) ||
         !storedAs(db, "table", changedName(table), changedTableSql(table)))
         return false;
     for (const Kind kind : kKinds)
@@ -103,20 +115,118 @@ std::int64_t changedRows(Database& db, const std::string& table) {
     return countOf(db, "SELECT count(*) FROM " + quotedName(changedName(table)));
 }
 
-// The index's rows counted in its table of sizes, one row each: a count of the index
-// itself reads every row's fields.
-bool sameRowCount(Database& db, const std::string& table) {
-    return countOf(db, "SELECT count(*) FROM " + quotedName(table)) ==
-           countOf(db, "SELECT count(*) FROM " + quotedName(findIndexName(table) + "_docsize"));
+// A varint of the engine's records: seven bits a byte, high bits first, the ninth byte whole.
+std::optional<std::uint64_t> varintAt(std::string_view bytes) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < bytes.size() && i < 9; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (i == 8) return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0) return value;
+    }
+    return std::nullopt;
 }
 
-void takeInChanged(Database& db, const std::string& table) {
-    const std::string index = quotedName(findIndexName(table));
-    const std::string changed = "(SELECT row FROM " + quotedName(changedName(table)) + ")";
-    db.execute("DELETE FROM " + index + " WHERE rowid IN " + changed);
-    db.execute("INSERT INTO " + index + " (rowid, " + kIndexColumns + ") SELECT t.rowid, " + indexValues() + " FROM " +
-               quotedName(table) + " AS t WHERE t.rowid IN " + changed);
-    db.execute("DELETE FROM " + quotedName(changedName(table)));
+// The rows of a full-text table as its record of totals tells them (the record's first
+// number): one page read, where a count reads a row of sizes for each row.
+std::int64_t indexRowCount(Database& db, const std::string& index) {
+    Statement totals(db, "SELECT block FROM " + quotedName(index + "_data") + " WHERE id=1");
+    if (!totals.step()) return 0;  // nothing ever written
+    const std::optional<std::uint64_t> rows = varintAt(totals.textView(0));
+    if (rows && *rows <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return static_cast<std::int64_t>(*rows);
+    return -1;  // not a record of totals: no row count matches
+}
+
+bool sameRowCount(Database& db, const std::string& table) {
+    const std::int64_t rows = countOf(db, "SELECT count(*) FROM " + quotedName(table));
+    return indexRowCount(db, findIndexName(table)) == rows && indexRowCount(db, findNamesName(table)) == rows;
+}
+
+using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+constexpr std::int64_t kFirstRow = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kLastRow = std::numeric_limits<std::int64_t>::max();
+
+// Rows taken in at a time while an index is made with progress: a slice keeps a window
+// waiting a few tens of milliseconds at most.
+constexpr std::int64_t kRowsPerSlice = 5000;
+
+// The rows of the table "t" that `where` picks (with ?1 and ?2 the first and last row id
+// of a slice) taken into both indexes.
+void fill(Database& db, const std::string& table, const std::string& where, std::int64_t from, std::int64_t upto) {
+    const std::string rows = " FROM " + quotedName(table) + " AS t" + where;
+    for (const std::string& sql :
+         {"INSERT INTO " + quotedName(findIndexName(table)) + " (rowid, " + kIndexColumns + ") SELECT t.rowid, " +
+              indexValues() + rows,
+          "INSERT INTO " + quotedName(findNamesName(table)) + " (rowid, name) SELECT t.rowid, t.Name" + rows}) {
+        Statement insert(db, sql);
+        insert.bind(1, from);
+        insert.bind(2, upto);
+        insert.step();
+    }
+}
+
+// The rows that `noted` (a table of row ids, column "row") holds from `from` up to `upto`
+// taken in.
+void takeIn(Database& db, const std::string& table, const std::string& noted, std::int64_t from, std::int64_t upto) {
+    const std::string rows = "(SELECT row FROM " + noted + " WHERE row BETWEEN ?1 AND ?2)";
+    for (const std::string& index : {findIndexName(table), findNamesName(table)}) {
+        Statement drop(db, "DELETE FROM " + quotedName(index) + " WHERE rowid IN " + rows);
+        drop.bind(1, from);
+        drop.bind(2, upto);
+        drop.step();
+    }
+    fill(db, table, " WHERE t.rowid IN " + rows, from, upto);
+}
+
+// The last of the next `kRowsPerSlice` ids from `from` on in `sql` (which picks ?1, orders
+// and limits by ?2), and how many there are.
+std::pair<std::int64_t, std::int64_t> nextSlice(Database& db, const std::string& sql, std::int64_t from) {
+    Statement bounds(db, "SELECT count(*), max(id) FROM (" + sql + ")");
+    bounds.bind(1, from);
+    bounds.bind(2, kRowsPerSlice);
+    bounds.step();
+    return {bounds.integer(0), bounds.integer(1)};
+}
+
+// Every slice of the ids `sql` picks handed to `take`, `progress` told after each.
+void inSlices(Database& db, const std::string& sql, std::int64_t total, const Progress& progress,
+              const std::function<void(std::int64_t from, std::int64_t upto)>& take) {
+    std::int64_t done = 0, from = kFirstRow;
+    progress(0, total);
+    for (;;) {
+        const auto [taken, upto] = nextSlice(db, sql, from);
+        if (taken == 0) return;
+        take(from, upto);
+        done += taken;
+        progress(std::min(done, total), total);
+        if (upto == kLastRow) return;
+        from = upto + 1;
+    }
+}
+
+std::int64_t distinctChanged(Database& db, const std::string& table) {
+    return countOf(db, "SELECT count(DISTINCT row) FROM " + quotedName(changedName(table)));
+}
+
+// With progress, the noted rows are first copied once into a table of this connection's
+// keyed by row id, so that each slice is a range of it rather than a look at every note.
+void takeInChanged(Database& db, const std::string& table, const Progress& progress) {
+    const std::string changed = quotedName(changedName(table));
+    if (progress) {
+        const std::string taking = "temp." + quotedName(std::string(kFindIndexPrefix) + "taking_" + table);
+        db.execute("DROP TABLE IF EXISTS " + taking);
+        db.execute("CREATE TABLE " + taking + " (row INTEGER PRIMARY KEY)");
+        db.execute("INSERT OR IGNORE INTO " + taking + " (row) SELECT row FROM " + changed + " WHERE typeof(row)='integer'");
+        inSlices(db, "SELECT row AS id FROM " + taking + " WHERE row >= ?1 ORDER BY row LIMIT ?2",
+                 countOf(db, "SELECT count(*) FROM " + taking), progress,
+                 [&](std::int64_t from, std::int64_t upto) { takeIn(db, table, taking, from, upto); });
+        db.execute("DROP TABLE " + taking);
+    } else {
+        takeIn(db, table, changed, kFirstRow, kLastRow);
+    }
+    db.execute("DELETE FROM " + changed);
 }
 
 // What is to be done, looked at again once the write lock is held.
@@ -134,6 +244,8 @@ Work workFor(Database& db, const std::string& table, bool countRows) {
 
 std::string findIndexName(std::string_view table) { return std::string(kFindIndexPrefix) + std::string(table); }
 
+std::string findNamesName(std::string_view table) { return std::string(kFindIndexPrefix) + "names_" + std::string(table); }
+
 bool isFindTrigger(std::string_view name, std::string_view table, std::string_view sql) {
     for (const Kind kind : kKinds)
         if (name == triggerName(kind, table) && sql == triggerSql(kind, table)) return true;
@@ -142,13 +254,12 @@ bool isFindTrigger(std::string_view name, std::string_view table, std::string_vi
 
 namespace {
 
-void require(Database& db, const std::string& table, bool countRows,
-             const std::function<void(std::int64_t, std::int64_t)>& progress) {
+void require(Database& db, const std::string& table, bool countRows, const Progress& progress) {
     if (workFor(db, table, countRows) == Work::None) return;
     Transaction transaction(db);
     const Work work = workFor(db, table, countRows);
     if (work == Work::TakeIn) {
-        takeInChanged(db, table);
+        takeInChanged(db, table, progress);
         // Rows written while the triggers were gone show here.
         if (countRows && !sameRowCount(db, table)) rebuildFindIndex(db, table, progress);
     } else if (work == Work::Rebuild) {
@@ -161,14 +272,31 @@ void require(Database& db, const std::string& table, bool countRows,
 
 void requireFindIndex(Database& db, const std::string& table, bool countRows) { require(db, table, countRows, {}); }
 
-void requireFindIndex(Database& db, const std::string& table,
-                      const std::function<void(std::int64_t, std::int64_t)>& progress) {
+namespace {
+
+std::int64_t schemaVersion(Database& db) { return countOf(db, "PRAGMA schema_version"); }
+
+}  // namespace
+
+void takeInChangedRows(Database& db, const std::string& table, std::int64_t& schemaSeen) {
+    {
+        Statement look(db, "SELECT schema_version, NOT EXISTS (SELECT 1 FROM " + quotedName(changedName(table)) +
+                               ") FROM pragma_schema_version");
+        look.step();
+        if (look.integer(0) == schemaSeen && look.integer(1) != 0) return;
+    }
+    require(db, table, false, {});
+    schemaSeen = schemaVersion(db);
+}
+
+void requireFindIndex(Database& db, const std::string& table, const Progress& progress) {
     require(db, table, true, progress);
 }
 
-bool findIndexToRebuild(Database& db, const std::string& table) {
+bool findIndexToMake(Database& db, const std::string& table) {
     const Work work = workFor(db, table, true);
-    return work == Work::Rebuild || (work == Work::TakeIn && !sameRowCount(db, table));
+    if (work != Work::TakeIn) return work == Work::Rebuild;
+    return distinctChanged(db, table) > kRowsPerSlice || !sameRowCount(db, table);
 }
 
 namespace {
@@ -179,6 +307,18 @@ bool hasFindIndex(Database& db, const std::string& table) {
     find.bindText(1, name);
     find.step();
     return find.integer(0) != 0;
+}
+
+// Rows of the table not as the index `index` holds them (a row missing there, or `differs`
+// true of the table's "t" and the index's "f"), and rows of the index the table lacks;
+// rows noted as changed aside.
+bool sameRows(Database& db, const std::string& table, const std::string& index, const std::string& differs) {
+    const std::string unchanged = " NOT IN (SELECT row FROM " + quotedName(changedName(table)) + ")";
+    return countOf(db, "SELECT count(*) FROM " + quotedName(table) + " AS t LEFT JOIN " + quotedName(index) +
+                           " AS f ON f.rowid=t.rowid WHERE t.rowid" + unchanged + " AND (f.rowid IS NULL OR " + differs +
+                           ")") == 0 &&
+           countOf(db, "SELECT count(*) FROM " + quotedName(index) + " AS f WHERE f.rowid" + unchanged +
+                           " AND NOT EXISTS (SELECT 1 FROM " + quotedName(table) + " WHERE rowid=f.rowid)") == 0;
 }
 
 }  // namespace
@@ -192,73 +332,39 @@ std::vector<std::string> findIndexesOutOfStep(Database& db) {
 
 bool findIndexInStep(Database& db, const std::string& table) {
     try {
-        if (!madeHere(db, table)) return false;
-        const std::string index = quotedName(findIndexName(table));
-        const std::string unchanged = " NOT IN (SELECT row FROM " + quotedName(changedName(table)) + ")";
-        const bool sameRows = countOf(db, "SELECT count(*) FROM " + quotedName(table) + " AS t LEFT JOIN " + index +
-                                              " AS f ON f.rowid=t.rowid WHERE t.rowid" + unchanged +
-                                              " AND (f.rowid IS NULL OR " + differences() + ")") == 0 &&
-                              countOf(db, "SELECT count(*) FROM " + index + " AS f WHERE f.rowid" + unchanged +
-                                              " AND NOT EXISTS (SELECT 1 FROM " + quotedName(table) + " WHERE rowid=f.rowid)") == 0;
-        if (!sameRows) return false;
+        if (!madeHere(db, table) || !sameRows(db, table, findIndexName(table), differences()) ||
+            !sameRows(db, table, findNamesName(table), "f.name IS NOT t.Name"))
+            return false;
     } catch (const Error&) {
         return false;  // damaged
     }
     // The index's own check runs as a write; a file busy with a writer is not looked at.
     try {
-        const std::string index = quotedName(findIndexName(table));
-        db.execute("INSERT INTO " + index + " (" + index + ", rank) VALUES ('integrity-check', 1)");
+        for (const std::string& name : {findIndexName(table), findNamesName(table)}) {
+            const std::string index = quotedName(name);
+            db.execute("INSERT INTO " + index + " (" + index + ", rank) VALUES ('integrity-check', 1)");
+        }
     } catch (const Error& e) {
         return e.number() == kCurrentlyLocked;
     }
     return true;
 }
 
-namespace {
-
-// Rows taken in at a time while an index is made with progress: a slice keeps a window
-// waiting a few tens of milliseconds at most.
-constexpr std::int64_t kRowsPerSlice = 5000;
-
-void fillInSlices(Database& db, const std::string& table,
-                  const std::function<void(std::int64_t, std::int64_t)>& progress) {
-    const std::string from = " FROM " + quotedName(table) + " AS t WHERE t.rowid > ?1";
-    const std::int64_t total = countOf(db, "SELECT count(*) FROM " + quotedName(table));
-    std::int64_t done = 0, last = std::numeric_limits<std::int64_t>::min();
-    progress(0, total);
-    for (;;) {
-        Statement bounds(db, "SELECT count(*), max(rowid) FROM (SELECT t.rowid" + from + " ORDER BY t.rowid LIMIT ?2)");
-        bounds.bind(1, last);
-        bounds.bind(2, kRowsPerSlice);
-        bounds.step();
-        const std::int64_t taken = bounds.integer(0);
-        if (taken == 0) return;
-        const std::int64_t upto = bounds.integer(1);
-        Statement slice(db, "INSERT INTO " + quotedName(findIndexName(table)) + " (rowid, " + kIndexColumns +
-                                ") SELECT t.rowid, " + indexValues() + from + " AND t.rowid <= ?2");
-        slice.bind(1, last);
-        slice.bind(2, upto);
-        slice.step();
-        last = upto;
-        done += taken;
-        progress(std::min(done, total), total);
-    }
-}
-
-}  // namespace
-
-void rebuildFindIndex(Database& db, const std::string& table,
-                      const std::function<void(std::int64_t, std::int64_t)>& progress) {
+void rebuildFindIndex(Database& db, const std::string& table, const Progress& progress) {
     for (const Kind kind : kKinds) db.execute("DROP TRIGGER IF EXISTS " + quotedName(triggerName(kind, table)));
     db.execute("DROP TABLE IF EXISTS " + quotedName(findIndexName(table)));
+    db.execute("DROP TABLE IF EXISTS " + quotedName(findNamesName(table)));
     db.execute("DROP TABLE IF EXISTS " + quotedName(changedName(table)));
     db.execute(indexTableSql(table));
+    db.execute(namesTableSql(table));
     db.execute(changedTableSql(table));
+    const std::string range = " WHERE t.rowid BETWEEN ?1 AND ?2";
     if (progress) {
-        fillInSlices(db, table, progress);
+        inSlices(db, "SELECT rowid AS id FROM " + quotedName(table) + " WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2",
+                 countOf(db, "SELECT count(*) FROM " + quotedName(table)), progress,
+                 [&](std::int64_t from, std::int64_t upto) { fill(db, table, range, from, upto); });
     } else {
-        db.execute("INSERT INTO " + quotedName(findIndexName(table)) + " (rowid, " + kIndexColumns + ") SELECT t.rowid, " +
-                   indexValues() + " FROM " + quotedName(table) + " AS t");
+        fill(db, table, range, kFirstRow, kLastRow);
     }
     for (const Kind kind : kKinds) db.execute(triggerSql(kind, table));
 }

@@ -22,10 +22,15 @@ inline constexpr std::string_view kFindIndexPrefix = "quillory_find_";
 bool isFindTrigger(std::string_view name, std::string_view table, std::string_view sql);
 
 std::string findIndexName(std::string_view table);  // the index's own table
+std::string findNamesName(std::string_view table);  // the index of the names alone
 
 // The index made (or made anew when it is not as made here, or holds another number of rows
 // than the table) and the changed rows taken in; takes the write lock when there is work.
 void requireFindIndex(Database& db, const std::string& table, bool countRows);
+// As requireFindIndex without the row count, only the changed rows looked at while the
+// file's schema is still the one `schemaSeen` tells (the schema version the index was last
+// found made here at, or 0); set to the version the index is now made at.
+void takeInChangedRows(Database& db, const std::string& table, std::int64_t& schemaSeen);
 // The index there and every row in it as the table holds it (rows changed since the last
 // find aside), its own integrity check passing too (unless a writer holds the file): reads
 // every row. Only looks.
@@ -33,13 +38,14 @@ bool findIndexInStep(Database& db, const std::string& table);
 // The contact tables whose index is there but not in step.
 std::vector<std::string> findIndexesOutOfStep(Database& db);
 // Whether the index is to be made anew (missing, not as made here, or another number of rows
-// than the table).
-bool findIndexToRebuild(Database& db, const std::string& table);
+// than the table), or more changed rows are to be taken in than one slice of its making.
+bool findIndexToMake(Database& db, const std::string& table);
 // Made anew from the table, with its triggers, in the caller's transaction; `progress` (when
 // set) told the rows taken in so far after each slice of rows.
 void rebuildFindIndex(Database& db, const std::string& table,
                       const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
-// As requireFindIndex with the row count, a rebuild telling `progress`.
+// As requireFindIndex with the row count, a rebuild or the changed rows' taking in done in
+// slices, telling `progress`.
 void requireFindIndex(Database& db, const std::string& table,
                       const std::function<void(std::int64_t done, std::int64_t total)>& progress);
 

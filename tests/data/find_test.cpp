@@ -86,6 +86,32 @@ TEST_F(Find, EveryWordTypedStartsAWordOfAField) {
     for (const Case& c : cases) EXPECT_EQ(found(c.text), c.expected) << c.what << ": \"" << c.text << "\"";
 }
 
+TEST_F(Find, BetterRanksComeFirstAndTheLimitCutsTheWorst) {
+    // Added out of record order: RecNo 9 before 7.
+    ASSERT_EQ(f.exec("INSERT INTO reminder (RecNo, Name, City) VALUES (9, 'Kolner Dom', NULL), (7, 'Kolnisch Wasser', NULL),"
+                     " (6, 'Zed Koln', 'Berlin')"), 0);
+    struct Limited {
+        const char* what;
+        std::string text;
+        std::size_t limit;
+        RecNos expected;
+    };
+    const Limited cases[] = {
+        {"name start, word of the name, city", "koln", 10, {7, 9, 6, 1}},
+        {"a cut within the last rank", "koln", 3, {7, 9, 6}},
+        {"a cut between ranks", "koln", 2, {7, 9}},
+        {"a cut within the first rank keeps the row added first", "koln", 1, {9}},
+        {"the whole text starting the name", "kolnisch was", 10, {7}},
+        {"each word starting a word of the name, in any order", "wasser kol", 10, {7}},
+        {"a name word and a city", "zed berlin", 10, {6}},
+        {"a word of the name before the same word elsewhere", "annapolis", 10, {5}},
+        {"lower ranks only", "berlin", 10, {6}},
+    };
+    for (const Limited& c : cases)
+        EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", c.text, c.limit)), c.expected)
+            << c.what << ": \"" << c.text << "\" limit " << c.limit;
+}
+
 TEST_F(Find, TypedTextIsOnlyEverWordsToFind) {
     const Case cases[] = {
         {"a lone quote", "\"", {}},
@@ -149,6 +175,42 @@ TEST_F(Find, AnIndexMadeWithProgressIsTheSameIndex) {
     told.clear();
     data::makeFindIndex(connection, "reminder", [&](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); });
     EXPECT_TRUE(told.empty()) << "nothing to do: nothing told";
+}
+
+TEST_F(Find, ManyChangedRowsAreTakenInWithProgress) {
+    auto addRows = [&](int from, int upto) {
+        return f.exec("WITH RECURSIVE n(i) AS (SELECT " + std::to_string(from) + " UNION ALL SELECT i+1 FROM n WHERE i < " +
+                      std::to_string(upto) + ") INSERT INTO reminder (RecNo, Name, Phone) SELECT i, 'Person ' || i, '555-' || i FROM n");
+    };
+    ASSERT_EQ(addRows(100, 29099), 0);
+    data::makeFindIndex(connection, "reminder", [](std::int64_t, std::int64_t) {});
+    ASSERT_EQ(addRows(40000, 45999), 0);  // noted, too few to build the index anew
+    ASSERT_EQ(f.exec("INSERT INTO quillory_find_changed_reminder (row) VALUES ('not a row'), (NULL)"), 0);  // another writer's
+    ASSERT_TRUE(data::findIndexToMake(connection, "reminder")) << "more than a slice to take in";
+    std::vector<std::pair<std::int64_t, std::int64_t>> told;
+    data::makeFindIndex(connection, "reminder", [&](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); });
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_EQ(told.front(), std::make_pair(std::int64_t{0}, std::int64_t{6000}));
+    EXPECT_EQ(told.back(), std::make_pair(std::int64_t{6000}, std::int64_t{6000}));
+    EXPECT_FALSE(data::findIndexToMake(connection, "reminder"));
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+    EXPECT_EQ(found("person 45999"), RecNos{45999});
+    EXPECT_EQ(found("55540000"), RecNos{40000});
+
+    ASSERT_EQ(f.exec("UPDATE reminder SET Name='Renamed' WHERE RecNo=45000"), 0);
+    EXPECT_FALSE(data::findIndexToMake(connection, "reminder")) << "a few rows are taken in by the next find";
+    EXPECT_EQ(found("renamed"), RecNos{45000});
+}
+
+TEST_F(Find, AnIndexOfAnEarlierShapeIsMadeAnew) {
+    ASSERT_EQ(f.exec("CREATE VIRTUAL TABLE quillory_find_reminder USING fts5(name, phone, mobile, email, address, city, country,"
+                     " webpage, digits, tokenize='unicode61 remove_diacritics 2')"), 0);
+    ASSERT_EQ(f.exec("INSERT INTO quillory_find_reminder (rowid, name) SELECT rowid, Name FROM reminder"), 0);
+    ASSERT_EQ(f.exec("CREATE TABLE quillory_find_changed_reminder (row INTEGER)"), 0);
+    EXPECT_TRUE(data::findIndexToMake(connection, "reminder"));
+    EXPECT_FALSE(data::findIndexInStep(connection, "reminder"));
+    EXPECT_EQ(found("koln"), RecNos{1});
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
 }
 
 class FindIndex : public Find {
@@ -237,6 +299,9 @@ TEST_F(FindIndex, OneOutOfStepIsBuiltAnew) {
     ASSERT_EQ(f.exec("DELETE FROM quillory_find_reminder WHERE rowid=(SELECT rowid FROM reminder WHERE RecNo=4)"), 0);
     EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", "dmitri", 10)), RecNos{4});
 
+    ASSERT_EQ(f.exec("DELETE FROM quillory_find_names_reminder WHERE rowid=(SELECT rowid FROM reminder WHERE RecNo=1)"), 0);
+    EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", "anna", 10)), (RecNos{1, 5, 2})) << "the index of names";
+
     ASSERT_EQ(f.exec("DROP TABLE quillory_find_reminder"), 0);
     EXPECT_EQ(recNosOf(data::findContacts(connection, "reminder", "dmitri", 10)), RecNos{4});
     EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
@@ -245,6 +310,10 @@ TEST_F(FindIndex, OneOutOfStepIsBuiltAnew) {
 TEST_F(FindIndex, AnIndexRowThatDiffersFromItsRowIsNotInStep) {
     ASSERT_EQ(f.exec("UPDATE quillory_find_reminder SET name='Someone Else' WHERE rowid=(SELECT rowid FROM reminder WHERE RecNo=1)"), 0);
     EXPECT_FALSE(data::findIndexInStep(connection, "reminder"));
+    ASSERT_EQ(f.exec("UPDATE quillory_find_reminder SET name='Anna Müller' WHERE rowid=(SELECT rowid FROM reminder WHERE RecNo=1)"), 0);
+    ASSERT_TRUE(data::findIndexInStep(connection, "reminder"));
+    ASSERT_EQ(f.exec("UPDATE quillory_find_names_reminder SET name='Someone Else' WHERE rowid=(SELECT rowid FROM reminder WHERE RecNo=1)"), 0);
+    EXPECT_FALSE(data::findIndexInStep(connection, "reminder")) << "the index of names";
 }
 
 TEST_F(FindIndex, ItsTriggersAreTheFilesOwnButNoOtherTextUnderTheirNames) {
