@@ -29,8 +29,9 @@ void requireIndex(const ProgramFolder& folder) { data::makeFindIndex(connect(fol
 
 void dropIndex(const ProgramFolder& folder, const std::string& table) {
     const BareDatabase db = openBare(folder.database());
-    for (const char* trigger : {"add_", "drop_", "change_"})
-        execBare(db.get(), std::string("DROP TRIGGER IF EXISTS quillory_find_") + trigger + table);
+    for (const char* of : {"", "uid_", "kept_"})
+        for (const char* trigger : {"add_", "drop_", "change_"})
+            execBare(db.get(), std::string("DROP TRIGGER IF EXISTS quillory_find_") + of + trigger + table);
     for (const char* part : {"", "names_", "changed_"})
         execBare(db.get(), std::string("DROP TABLE IF EXISTS quillory_find_") + part + table);
 }

@@ -99,7 +99,7 @@ private:
     // now, as its first export would give it.
     void keepAdded(const Contact& c, const std::string& kept) {
         if (kept.empty()) return;
-        table_.keepCard(c.uid.empty() ? table_.uidOrNew(added_) : c.uid, kept);
+        table_.keepCard(c.uid.empty() ? table_.uidOrNew(added_) : c.uid, kept, searchWordsOf(kept));
     }
 
     // Added, and then the UID's unique index tells whether a row held it before: the rare
@@ -142,7 +142,7 @@ private:
                 ++summary_.unchanged;
                 return;
             }
-            table_.keepCard(c.uid, kept);  // only what no column shows changed
+            table_.keepCard(c.uid, kept, searchWordsOf(kept));  // only what no column shows changed
             ++summary_.updated;
             return;
         }
@@ -152,7 +152,7 @@ private:
         } else {
             table_.replace(id, columns);
         }
-        if (!sameCard) table_.keepCard(c.uid, kept);
+        if (!sameCard) table_.keepCard(c.uid, kept, searchWordsOf(kept));
         next_ = std::max(next_, *c.recNo + 1);
         ++summary_.updated;
     }
@@ -169,7 +169,7 @@ private:
 
     void keepUnchanged(std::int64_t id, const Contact& c, const std::string& kept) {
         if (!c.uid.empty() && !table_.uidOf(id)) table_.setUid(id, c.uid);
-        if (!kept.empty()) table_.keepCard(table_.uidOrNew(id), kept);
+        if (!kept.empty()) table_.keepCard(table_.uidOrNew(id), kept, searchWordsOf(kept));
         ++summary_.unchanged;
     }
 

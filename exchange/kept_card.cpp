@@ -455,7 +455,50 @@ private:
          email_ = false, webpage_ = false;
 };
 
+// ---- Found by ----------------------------------------------------------------------------
+
+bool fedAColumn(const Feeders& fed, int at) {
+    for (const int feeder : {fed.name, fed.n, fed.birthday, fed.phone, fed.mobile, fed.address, fed.email, fed.webpage})
+        if (at == feeder) return true;
+    return false;
+}
+
+// Nothing a user types to find a contact: data, the card's bookkeeping, and the sex, which
+// its column shows.
+bool hasNoWords(const Property& p) {
+    for (const char* name : {"VERSION", "PRODID", "REV", "UID", kRecNoProperty})
+        if (p.name == name) return true;
+    return isBinaryName(p.name) || isGender(p.name) || encodedBase64(p) || p.value.starts_with("data:");
+}
+
+void addWords(std::string& out, std::string_view words) {
+    if (words.empty()) return;
+    if (!out.empty()) out += ' ';
+    out += words;
+}
+
+std::string digitsOf(std::string_view number) {
+    std::string out;
+    for (const char c : number)
+        if (c >= '0' && c <= '9') out += c;
+    return out;
+}
+
 }  // namespace
+
+std::string searchWordsOf(std::string_view kept) {
+    const std::optional<Card> card = keptCardOf(kept);
+    if (!card) return {};
+    const Feeders fed = mapCard(*card).fed;
+    std::string out;
+    for (std::size_t i = 0; i < card->properties.size(); ++i) {
+        const Property& p = card->properties[i];
+        if (fedAColumn(fed, static_cast<int>(i)) || hasNoWords(p)) continue;
+        for (const std::string& part : vcard::components(p.value)) addWords(out, part);
+        if (const std::string digits = digitsOf(p.value); p.name == "TEL" && digits != p.value) addWords(out, digits);
+    }
+    return out;
+}
 
 std::string keptText(const Card& card) {
     std::string out(kMagic);

@@ -34,6 +34,11 @@ bool writeKeptCard(vcard::Writer& out, const Contact& contact, vcard::Version ve
 // export read back is, whatever version it was written in.
 bool sameKeptCards(const Contact& contact, std::string_view a, std::string_view b);
 
+// The words a contact is found by beside its columns: the text of each property of the
+// kept card that gave no column (components joined by spaces, a number's digits also on
+// their own), binary values and the card's own bookkeeping aside. Empty for none.
+std::string searchWordsOf(std::string_view kept);
+
 // The kept form of a card and back; nothing for what is not one.
 std::string keptText(const vcard::Card& card);
 std::optional<vcard::Card> keptCardOf(std::string_view kept);

@@ -4,6 +4,7 @@
 #include "common/data/sync_state.h"
 #include "exchange/contact.h"
 #include "exchange/files.h"
+#include "exchange/kept_card.h"
 #include "exchange/sync_cards.h"
 #include "exchange/sync_folder.h"
 #include "exchange/sync_merge.h"
@@ -110,7 +111,7 @@ private:
         asRow.columns[0] = numberFor(asRow.columns[0]);
         const std::int64_t id = table_.insert(asRow.columns);
         table_.setUid(id, uid);
-        table_.keepCard(uid, asRow.kept);
+        table_.keepCard(uid, asRow.kept, searchWordsOf(asRow.kept));
         ++summary_.addedToTable;
         return id;
     }
@@ -221,7 +222,7 @@ private:
         if (!asRow.skipWhy.empty()) leaveAlone(asRow.skipWhy + ": left alone");
         asRow.columns[0] = r.columns[0];
         table_.replace(r.id, asRow.columns);
-        table_.keepCard(r.uid, asRow.kept);
+        table_.keepCard(r.uid, asRow.kept, searchWordsOf(asRow.kept));
         record(r.id, r.uid, r.entry->file, stamp);
         ++summary_.updatedInTable;
     }
@@ -243,7 +244,7 @@ private:
         }
         if (asRow.skipWhy.empty()) {
             if (!sameRow(asRow.columns, stored)) table_.replace(id, asRow.columns);
-            if (asRow.kept != keptOf(uid)) table_.keepCard(uid, asRow.kept);
+            if (asRow.kept != keptOf(uid)) table_.keepCard(uid, asRow.kept, searchWordsOf(asRow.kept));
         }
         const std::string synced = storedCard(id, uid);
         const FileStamp written = synced == theirs ? stamp : folder_.write(file, synced);

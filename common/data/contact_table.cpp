@@ -4,6 +4,7 @@
 #include "common/data/database.h"
 #include "common/data/deleted_records.h"
 #include "common/data/error.h"
+#include "common/data/find_index.h"
 #include "common/data/schema.h"
 #include "common/data/sodium_init.h"
 #include "common/data/table_names.h"
@@ -107,7 +108,8 @@ ContactTable::ContactTable(const Connection& connection, std::string_view table)
     sql_.addUid = "INSERT INTO " + uids + " (tbl, row, uid) VALUES (?1, ?2, ?3)";
     sql_.addUidUnlessHeld = sql_.addUid + " ON CONFLICT (tbl, uid) DO NOTHING";
     sql_.keepCard = "INSERT INTO " + quotedName(kKeptTable) +
-                    " (tbl, uid, card) VALUES (?1, ?2, ?3) ON CONFLICT (tbl, uid) DO UPDATE SET card=excluded.card";
+                    " (tbl, uid, card, words) VALUES (?1, ?2, ?3, ?4) ON CONFLICT (tbl, uid) DO UPDATE SET card=excluded.card,"
+                    " words=excluded.words";
 }
 
 ContactTable::~ContactTable() = default;  // an open transaction is rolled back
@@ -266,9 +268,11 @@ bool ContactTable::hasUidTable() const {
 
 // The table's own trigger too, whichever table made the UID table first.
 void ContactTable::requireUidTable() {
+    const bool made = !hasUidTable();
     db_->execute("CREATE TABLE IF NOT EXISTS " + quotedName(kUidTable) +
                  " (tbl TEXT NOT NULL, row INTEGER NOT NULL, uid TEXT NOT NULL, PRIMARY KEY (tbl, row), UNIQUE (tbl, uid))");
     db_->execute(forgetUidTriggerSql(table_, true));
+    if (made) requireKeptWordsTriggers(*db_);
     uidTable_ = true;
     uidTrigger_ = true;
 }
@@ -285,8 +289,13 @@ bool ContactTable::hasKeptTable() const {
 
 void ContactTable::requireKeptTable() {
     requireUidTable();  // the trigger reads it
+    const bool made = !hasKeptTable();
     db_->execute(keptTableSql());
+    // A table of kept cards made before they had words; its cards have none.
+    if (!made && !hasColumn(*db_, kKeptTable, "words"))
+        db_->execute("ALTER TABLE " + quotedName(kKeptTable) + " ADD COLUMN words TEXT NOT NULL DEFAULT ''");
     db_->execute(forgetKeptTriggerSql(table_, true));
+    if (made) requireKeptWordsTriggers(*db_);
     keptTable_ = true;
     keptTrigger_ = true;
 }
@@ -300,7 +309,7 @@ std::optional<std::string> ContactTable::keptCard(std::string_view uid) const {
     return find.text(0);
 }
 
-void ContactTable::keepCard(std::string_view uid, std::string_view card) {
+void ContactTable::keepCard(std::string_view uid, std::string_view card, std::string_view words) {
     if (card.empty()) {
         if (!hasKeptTable()) return;
         Statement drop(*db_, "DELETE FROM " + quotedName(kKeptTable) + " WHERE tbl=?1 AND uid=?2");
@@ -314,6 +323,7 @@ void ContactTable::keepCard(std::string_view uid, std::string_view card) {
     keep.bindText(1, table_);
     keep.bindText(2, uid);
     keep.bindText(3, card);
+    keep.bindText(4, words);
     keep.step();
 }
 

@@ -9,8 +9,9 @@
 // Every row is read and written as the thirteen columns, by position.
 //
 // What a contact's card brought that no column shows is kept by its UID in another table of
-// the layer's own, as the exchange gives it (the layer never reads it); a trigger for each
-// table drops it with its row, and a deleted record keeps it.
+// the layer's own, as the exchange gives it (the layer never reads it), with the words the
+// exchange finds in it for the find; a trigger for each table drops it with its row, and a
+// deleted record keeps it.
 
 #include "common/data/value.h"
 
@@ -90,8 +91,9 @@ public:
 
     // The card kept for the contact of `uid`: nothing when none is.
     std::optional<std::string> keptCard(std::string_view uid) const;
-    // Kept from now on; an empty `card` drops what was kept.
-    void keepCard(std::string_view uid, std::string_view card);
+    // Kept from now on, with the words it is found by (the exchange tells them); an empty
+    // `card` drops what was kept.
+    void keepCard(std::string_view uid, std::string_view card, std::string_view words);
     // As forEachRow, with the row's kept card (empty for none).
     using CardRowVisitor = std::function<void(std::int64_t id, const std::vector<Value>& columns,
                                               const std::string& uid, const std::string& card)>;

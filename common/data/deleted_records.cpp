@@ -37,16 +37,12 @@ bool isContactTable(const std::string& table) {
 
 }  // namespace
 
-bool hasCardColumn(Database& db) {
-    Statement find(db, "SELECT EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE name='card')");
-    find.bindText(1, kDeletedTable);
-    find.step();
-    return find.integer(0) != 0;
-}
+bool hasCardColumn(Database& db) { return hasColumn(db, kDeletedTable, "card"); }
 
-// The column of kept cards, added to a table made before there were any.
+// The columns of kept cards and their words, added to a table made before there were any.
 void requireCardColumn(Database& db) {
     if (!hasCardColumn(db)) db.execute("ALTER TABLE " + deletedTable() + " ADD COLUMN card TEXT");
+    if (!hasColumn(db, kDeletedTable, "words")) db.execute("ALTER TABLE " + deletedTable() + " ADD COLUMN words TEXT");
 }
 
 void keepDeletedRow(Database& db, const std::string& table, std::int64_t rowid) {
@@ -54,17 +50,21 @@ void keepDeletedRow(Database& db, const std::string& table, std::int64_t rowid) 
     // AUTOINCREMENT: an id said to the user never comes to mean another record.
     db.execute("CREATE TABLE IF NOT EXISTS " + deletedTable() +
                " (id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, deleted TEXT NOT NULL, uid TEXT, " + kColumns +
-               ", card TEXT)");
+               ", card TEXT, words TEXT)");
     requireCardColumn(db);
     const bool uids = tableExists(db, kUidTable);
     const std::string uid = uids ? "(SELECT u.uid FROM " + quotedName(kUidTable) + " AS u WHERE u.tbl=?1 AND u.row=t.rowid)"
                                  : std::string("NULL");
-    const std::string card = uids && tableExists(db, kKeptTable)
-                                 ? "(SELECT k.card FROM " + quotedName(kKeptTable) + " AS k WHERE k.tbl=?1 AND k.uid=" +
-                                       uid + ")"
-                                 : std::string("NULL");
-    Statement keep(db, "INSERT INTO " + deletedTable() + " (tbl,deleted,uid,card," + kColumns + ") SELECT ?1," +
-                           "strftime('%Y-%m-%dT%H:%M:%SZ','now')," + uid + "," + card + "," + kColumns + " FROM " +
+    const bool kept = uids && tableExists(db, kKeptTable);
+    const auto ofKept = [&](const char* column) {
+        return "(SELECT k." + std::string(column) + " FROM " + quotedName(kKeptTable) + " AS k WHERE k.tbl=?1 AND k.uid=" +
+               uid + ")";
+    };
+    const std::string card = kept ? ofKept("card") : std::string("NULL");
+    const std::string words = kept && hasColumn(db, kKeptTable, "words") ? ofKept("words") : std::string("NULL");
+    Statement keep(db, "INSERT INTO " + deletedTable() + " (tbl,deleted,uid,card,words," + kColumns + ") SELECT ?1," +
+                           "strftime('%Y-%m-%dT%H:%M:%SZ','now')," + uid + "," + card + "," + words + "," + kColumns +
+                           " FROM " +
                            quotedName(table) + " AS t WHERE t.rowid=?2");
     keep.bindText(1, table);
     keep.bind(2, rowid);
@@ -107,7 +107,8 @@ std::vector<DeletedRecord> DeletedRecords::list(std::optional<std::int64_t> olde
 DeletedRecords::Kept DeletedRecords::read(std::int64_t id) const {
     if (hasTable()) {
         const char* card = hasCardColumn(*db_) ? "card" : "NULL";
-        Statement find(*db_, "SELECT uid, typeof(RecNo)='integer', RecNo, " + std::string(card) + " FROM " +
+        const char* words = hasColumn(*db_, kDeletedTable, "words") ? "words" : "NULL";
+        Statement find(*db_, "SELECT uid, typeof(RecNo)='integer', RecNo, " + std::string(card) + ", " + words + " FROM " +
                                  deletedTable() + " WHERE id=?1 AND tbl=?2");
         find.bind(1, id);
         find.bindText(2, name_);
@@ -117,6 +118,7 @@ DeletedRecords::Kept DeletedRecords::read(std::int64_t id) const {
             if (!uid.isNull()) r.uid = uid.text();
             if (find.integer(1) != 0) r.recNo = find.integer(2);
             r.card = find.text(3);
+            r.words = find.text(4);
             return r;
         }
     }
@@ -153,7 +155,7 @@ Restored DeletedRecords::restore(std::int64_t id) {
     }
     done.hadUid = !kept.uid.empty();
     if (done.hadUid) done.uidBack = table_->addUidUnlessHeld(row, kept.uid);
-    if (done.uidBack) table_->keepCard(kept.uid, kept.card);
+    if (done.uidBack) table_->keepCard(kept.uid, kept.card, kept.words);
     drop(id);
     write.commit();
     return done;

@@ -68,6 +68,7 @@ private:
         std::optional<std::int64_t> recNo;  // when a whole number
         std::string uid;
         std::string card;  // kept with the row; empty for none
+        std::string words;  // the card's words for the find
     };
     Kept read(std::int64_t id) const;
     void drop(std::int64_t id);

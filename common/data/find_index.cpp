@@ -16,7 +16,7 @@ namespace {
 // numbers without separators, so that "5550100" finds "555-0100".
 constexpr std::array<const char*, 8> kIndexed = {"Name", "Phone", "Mobile", "Email", "Address", "City", "Country", "Webpage"};
 constexpr std::array<const char*, 8> kIndexNames = {"name", "phone", "mobile", "email", "address", "city", "country", "webpage"};
-constexpr const char* kIndexColumns = "name, phone, mobile, email, address, city, country, webpage, digits";
+constexpr const char* kIndexColumns = "name, phone, mobile, email, address, city, country, webpage, digits, kept";
 
 // Past this share of the table, the changed rows are taken in by building the index anew.
 constexpr std::int64_t kRebuildShare = 4;
@@ -24,9 +24,17 @@ constexpr std::int64_t kRebuildShare = 4;
 enum class Kind { Add, Drop, Change };
 constexpr std::array<Kind, 3> kKinds = {Kind::Add, Kind::Drop, Kind::Change};
 
-std::string triggerName(Kind kind, std::string_view table) {
+// The tables a row's index row is made from: the contact table itself, and the UID table
+// and the table of kept cards, which give a row its kept words.
+enum class Source { Row, Uid, Kept };
+constexpr std::array<Source, 2> kWordSources = {Source::Uid, Source::Kept};
+
+const char* wordsTable(Source source) { return source == Source::Uid ? kUidTable : kKeptTable; }
+
+std::string triggerName(Kind kind, std::string_view table, Source source = Source::Row) {
     const char* verb = kind == Kind::Add ? "add_" : kind == Kind::Drop ? "drop_" : "change_";
-    return std::string(kFindIndexPrefix) + verb + std::string(table);
+    const char* of = source == Source::Row ? "" : source == Source::Uid ? "uid_" : "kept_";
+    return std::string(kFindIndexPrefix) + of + verb + std::string(table);
 }
 
 std::string changedName(std::string_view table) { return std::string(kFindIndexPrefix) + "changed_" + std::string(table); }
@@ -39,13 +47,42 @@ std::string note(std::string_view table, const char* row) {
     return "INSERT INTO " + quotedName(changedName(table)) + " (row) VALUES (" + row + ");";
 }
 
+const char* event(Kind kind) {
+    return kind == Kind::Add ? " AFTER INSERT ON " : kind == Kind::Drop ? " AFTER DELETE ON " : " AFTER UPDATE ON ";
+}
+
 // Built-in functions only: another program that writes the file runs these triggers.
 std::string triggerSql(Kind kind, std::string_view table) {
-    const char* when = kind == Kind::Add ? " AFTER INSERT ON " : kind == Kind::Drop ? " AFTER DELETE ON " : " AFTER UPDATE ON ";
     const std::string body = kind == Kind::Add    ? note(table, "new.rowid")
                              : kind == Kind::Drop ? note(table, "old.rowid")
                                                   : note(table, "old.rowid") + " " + note(table, "new.rowid");
-    return "CREATE TRIGGER " + quotedName(triggerName(kind, table)) + when + quotedName(table) + " BEGIN " + body + " END";
+    return "CREATE TRIGGER " + quotedName(triggerName(kind, table)) + event(kind) + quotedName(table) + " BEGIN " + body +
+           " END";
+}
+
+// Only the rows of `table`: the UID and kept tables hold both contact tables'. A row noted
+// that did not change is only taken in again.
+std::string whenOf(Kind kind, std::string_view table) {
+    const std::string name = quotedText(table);
+    return kind == Kind::Add ? " WHEN new.tbl=" + name : kind == Kind::Drop ? " WHEN old.tbl=" + name
+                                                                         : " WHEN old.tbl=" + name + " OR new.tbl=" + name;
+}
+
+// A row's kept words change with its kept card, and with its UID, which names the card.
+std::string wordsTriggerSql(Kind kind, std::string_view table, Source source, bool ifNotExists = false) {
+    std::string body;
+    if (source == Source::Uid) {
+        body = kind == Kind::Add    ? note(table, "new.row")
+               : kind == Kind::Drop ? note(table, "old.row")
+                                    : note(table, "old.row") + " " + note(table, "new.row");
+    } else {
+        const char* uids = kind == Kind::Add ? "new.uid" : kind == Kind::Drop ? "old.uid" : "old.uid, new.uid";
+        body = "INSERT INTO " + quotedName(changedName(table)) + " (row) SELECT row FROM " + quotedName(kUidTable) +
+               " WHERE tbl=" + quotedText(table) + " AND uid IN (" + uids + ");";
+    }
+    return std::string("CREATE TRIGGER ") + (ifNotExists ? "IF NOT EXISTS " : "") +
+           quotedName(triggerName(kind, table, source)) + event(kind) +
+           quotedName(wordsTable(source)) + whenOf(kind, table) + " BEGIN " + body + " END";
 }
 
 // Prefixes of one to three characters indexed on their own: a short prefix reads one list
@@ -71,25 +108,44 @@ std::string digitsOf(const std::string& column) {
 
 std::string digitsValue(const std::string& of) { return digitsOf(of + "Phone") + " || ' ' || " + digitsOf(of + "Mobile"); }
 
-// The values of a row of the table named "t" for the index.
-std::string indexValues() {
-    std::string out;
-    for (const char* column : kIndexed) out += std::string("t.") + column + ", ";
-    return out + digitsValue("t.");
-}
-
-// A row of the table "t" whose index row "f" is not what the index takes in.
-std::string differences() {
-    std::string out;
-    for (std::size_t i = 0; i < kIndexed.size(); ++i)
-        out += std::string("f.") + kIndexNames[i] + " IS NOT t." + kIndexed[i] + " OR ";
-    return out + "f.digits IS NOT (" + digitsValue("t.") + ")";
-}
-
 std::int64_t countOf(Database& db, const std::string& sql) {
     Statement count(db, sql);
     count.step();
     return count.integer(0);
+}
+
+bool tableExists(Database& db, const std::string& name) {
+    Statement find(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
+    find.bindText(1, name);
+    find.step();
+    return find.integer(0) != 0;
+}
+
+// Both tables are made when first needed, and a kept table of an earlier file has no words.
+bool hasKeptWords(Database& db) {
+    return tableExists(db, kUidTable) && tableExists(db, kKeptTable) && hasColumn(db, kKeptTable, "words");
+}
+
+// The kept words of the row of the table named "t".
+std::string keptValue(Database& db, const std::string& table) {
+    if (!hasKeptWords(db)) return "''";
+    return "coalesce((SELECT k.words FROM " + quotedName(kUidTable) + " AS u JOIN " + quotedName(kKeptTable) +
+           " AS k ON k.tbl=u.tbl AND k.uid=u.uid WHERE u.tbl=" + quotedText(table) + " AND u.row=t.rowid),'')";
+}
+
+// The values of a row of the table named "t" for the index.
+std::string indexValues(Database& db, const std::string& table) {
+    std::string out;
+    for (const char* column : kIndexed) out += std::string("t.") + column + ", ";
+    return out + digitsValue("t.") + ", " + keptValue(db, table);
+}
+
+// A row of the table "t" whose index row "f" is not what the index takes in.
+std::string differences(Database& db, const std::string& table) {
+    std::string out;
+    for (std::size_t i = 0; i < kIndexed.size(); ++i)
+        out += std::string("f.") + kIndexNames[i] + " IS NOT t." + kIndexed[i] + " OR ";
+    return out + "f.digits IS NOT (" + digitsValue("t.") + ") OR f.kept IS NOT " + keptValue(db, table);
 }
 
 bool storedAs(Database& db, const char* type, const std::string& name, const std::string& sql) {
@@ -108,6 +164,11 @@ bool madeHere(Database& db, const std::string& table) {
         return false;
     for (const Kind kind : kKinds)
         if (!storedAs(db, "trigger", triggerName(kind, table), triggerSql(kind, table))) return false;
+    for (const Source source : kWordSources) {
+        if (!tableExists(db, wordsTable(source))) continue;
+        for (const Kind kind : kKinds)
+            if (!storedAs(db, "trigger", triggerName(kind, table, source), wordsTriggerSql(kind, table, source))) return false;
+    }
     return true;
 }
 
@@ -158,7 +219,7 @@ void fill(Database& db, const std::string& table, const std::string& where, std:
     const std::string rows = " FROM " + quotedName(table) + " AS t" + where;
     for (const std::string& sql :
          {"INSERT INTO " + quotedName(findIndexName(table)) + " (rowid, " + kIndexColumns + ") SELECT t.rowid, " +
-              indexValues() + rows,
+              indexValues(db, table) + rows,
           "INSERT INTO " + quotedName(findNamesName(table)) + " (rowid, name) SELECT t.rowid, t.Name" + rows}) {
         Statement insert(db, sql);
         insert.bind(1, from);
@@ -247,9 +308,25 @@ std::string findIndexName(std::string_view table) { return std::string(kFindInde
 std::string findNamesName(std::string_view table) { return std::string(kFindIndexPrefix) + "names_" + std::string(table); }
 
 bool isFindTrigger(std::string_view name, std::string_view table, std::string_view sql) {
-    for (const Kind kind : kKinds)
+    for (const Kind kind : kKinds) {
         if (name == triggerName(kind, table) && sql == triggerSql(kind, table)) return true;
+        for (const Source source : kWordSources)
+            for (const char* contacts : kContactTables)
+                if (table == wordsTable(source) && name == triggerName(kind, contacts, source) &&
+                    sql == wordsTriggerSql(kind, contacts, source))
+                    return true;
+    }
     return false;
+}
+
+void requireKeptWordsTriggers(Database& db) {
+    for (const char* table : kContactTables) {
+        if (!tableExists(db, changedName(table))) continue;  // no index, or one to be made anew
+        for (const Source source : kWordSources) {
+            if (!tableExists(db, wordsTable(source))) continue;
+            for (const Kind kind : kKinds) db.execute(wordsTriggerSql(kind, table, source, true));
+        }
+    }
 }
 
 namespace {
@@ -332,7 +409,7 @@ std::vector<std::string> findIndexesOutOfStep(Database& db) {
 
 bool findIndexInStep(Database& db, const std::string& table) {
     try {
-        if (!madeHere(db, table) || !sameRows(db, table, findIndexName(table), differences()) ||
+        if (!madeHere(db, table) || !sameRows(db, table, findIndexName(table), differences(db, table)) ||
             !sameRows(db, table, findNamesName(table), "f.name IS NOT t.Name"))
             return false;
     } catch (const Error&) {
@@ -351,7 +428,9 @@ bool findIndexInStep(Database& db, const std::string& table) {
 }
 
 void rebuildFindIndex(Database& db, const std::string& table, const Progress& progress) {
-    for (const Kind kind : kKinds) db.execute("DROP TRIGGER IF EXISTS " + quotedName(triggerName(kind, table)));
+    for (const Kind kind : kKinds)
+        for (const Source source : {Source::Row, Source::Uid, Source::Kept})
+            db.execute("DROP TRIGGER IF EXISTS " + quotedName(triggerName(kind, table, source)));
     db.execute("DROP TABLE IF EXISTS " + quotedName(findIndexName(table)));
     db.execute("DROP TABLE IF EXISTS " + quotedName(findNamesName(table)));
     db.execute("DROP TABLE IF EXISTS " + quotedName(changedName(table)));
@@ -367,6 +446,9 @@ void rebuildFindIndex(Database& db, const std::string& table, const Progress& pr
         fill(db, table, range, kFirstRow, kLastRow);
     }
     for (const Kind kind : kKinds) db.execute(triggerSql(kind, table));
+    for (const Source source : kWordSources)
+        if (tableExists(db, wordsTable(source)))
+            for (const Kind kind : kKinds) db.execute(wordsTriggerSql(kind, table, source));
 }
 
 }  // namespace data

@@ -18,8 +18,12 @@ class Database;
 
 inline constexpr std::string_view kFindIndexPrefix = "quillory_find_";
 
-// Whether `name` with text `sql` is one of the index triggers of `table`, as made here.
+// Whether `name` with text `sql` is one of the index triggers on `table`, as made here.
 bool isFindTrigger(std::string_view name, std::string_view table, std::string_view sql);
+// The triggers that note a row whose kept words change (a change of its kept card or of its
+// UID), for every index there, made when the UID or kept table is: made after an index,
+// the index would otherwise be made anew at the next find.
+void requireKeptWordsTriggers(Database& db);
 
 std::string findIndexName(std::string_view table);  // the index's own table
 std::string findNamesName(std::string_view table);  // the index of the names alone

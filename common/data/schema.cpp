@@ -14,13 +14,6 @@ constexpr const char* kContactColumns =
 std::string forgetUidTriggerName(std::string_view table) { return std::string(kUidTable) + "_forget_" + std::string(table); }
 std::string forgetKeptTriggerName(std::string_view table) { return std::string(kKeptTable) + "_forget_" + std::string(table); }
 
-// The table name goes into the trigger as an SQL literal, its quotes doubled.
-std::string literal(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
-}
-
 bool isOwn(const ForeignObject& o, const std::string& sql) {
     if (o.type == "trigger")
         return (o.name == forgetUidTriggerName(o.table) && sql == forgetUidTriggerSql(o.table)) ||
@@ -52,18 +45,19 @@ std::string contactTableSql(std::string_view table) { return "CREATE TABLE " + s
 std::string forgetUidTriggerSql(std::string_view table, bool ifNotExists) {
     return std::string("CREATE TRIGGER ") + (ifNotExists ? "IF NOT EXISTS " : "") + quotedName(forgetUidTriggerName(table)) +
            " AFTER DELETE ON " + quotedName(table) + " BEGIN DELETE FROM " + quotedName(kUidTable) +
-           " WHERE tbl=" + literal(table) + " AND row=old.rowid; END";
+           " WHERE tbl=" + quotedText(table) + " AND row=old.rowid; END";
 }
 
 std::string keptTableSql() {
     return "CREATE TABLE IF NOT EXISTS " + quotedName(kKeptTable) +
-           " (tbl TEXT NOT NULL, uid TEXT NOT NULL, card TEXT NOT NULL, PRIMARY KEY (tbl, uid)) WITHOUT ROWID";
+           " (tbl TEXT NOT NULL, uid TEXT NOT NULL, card TEXT NOT NULL, words TEXT NOT NULL DEFAULT '', PRIMARY KEY (tbl, uid))"
+           " WITHOUT ROWID";
 }
 
 std::string forgetKeptTriggerSql(std::string_view table, bool ifNotExists) {
     return std::string("CREATE TRIGGER ") + (ifNotExists ? "IF NOT EXISTS " : "") + quotedName(forgetKeptTriggerName(table)) +
            " BEFORE DELETE ON " + quotedName(table) + " BEGIN DELETE FROM " + quotedName(kKeptTable) + " WHERE tbl=" +
-           literal(table) + " AND uid=(SELECT uid FROM " + quotedName(kUidTable) + " WHERE tbl=" + literal(table) +
+           quotedText(table) + " AND uid=(SELECT uid FROM " + quotedName(kUidTable) + " WHERE tbl=" + quotedText(table) +
            " AND row=old.rowid); END";
 }
 

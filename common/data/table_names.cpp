@@ -15,6 +15,20 @@ std::string quotedName(std::string_view name) {
     return out;
 }
 
+std::string quotedText(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+bool hasColumn(Database& db, std::string_view table, std::string_view column) {
+    Statement find(db, "SELECT EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE name=?2)");
+    find.bindText(1, table);
+    find.bindText(2, column);
+    find.step();
+    return find.integer(0) != 0;
+}
+
 std::string storedTableName(Database& db, std::string_view name) {
     Statement find(db,
                    "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"

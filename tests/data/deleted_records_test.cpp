@@ -188,13 +188,13 @@ TEST_F(DeletedRecords, AKeptCardGoesWithItsRowAndComesBackWithIt) {
     {
         data::ContactTable table(connection, "reminder");
         data::TableWrite write(table);
-        table.keepCard("uid-of-2", "card of 2");
+        table.keepCard("uid-of-2", "card of 2", "");
         write.commit();
     }
     {
         data::ContactTable personal(connection, "personal");
         data::TableWrite write(personal);
-        personal.keepCard(personal.uidOrNew(*personal.rowOfRecNo(1)), "card of personal 1");
+        personal.keepCard(personal.uidOrNew(*personal.rowOfRecNo(1)), "card of personal 1", "");
         write.commit();
     }
     EXPECT_EQ(data::ContactTable(connection, "reminder").keptCard("uid-of-2"), "card of 2");
@@ -210,7 +210,7 @@ TEST_F(DeletedRecords, AKeptCardGoesWithItsRowAndComesBackWithIt) {
 
     data::ContactTable table(again, "reminder");
     data::TableWrite write(table);
-    table.keepCard("uid-of-2", "");
+    table.keepCard("uid-of-2", "", "");
     write.commit();
     EXPECT_EQ(table.keptCard("uid-of-2"), std::nullopt) << "an empty card keeps nothing";
 }

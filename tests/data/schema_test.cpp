@@ -92,7 +92,7 @@ TEST(ForeignSchema, AFileWithWhatQuilloryDidNotMakeIsNotOpened) {
              for (const char* table : {"reminder", "personal"}) {
                  data::ContactTable contacts(connection, table);
                  data::TableWrite write(contacts);
-                 contacts.keepCard(contacts.uidOrNew(contacts.lastRow()), "card");
+                 contacts.keepCard(contacts.uidOrNew(contacts.lastRow()), "card", "");
                  write.commit();
              }
          },
