@@ -5,6 +5,7 @@
 #include "common/data/contact_finder.h"
 #include "common/data/contact_table.h"
 #include "common/data/database_file.h"
+#include "common/data/deleted_records.h"
 #include "common/data/error.h"
 #include "common/data/recordset.h"
 #include "exchange/exchange.h"
@@ -316,12 +317,140 @@ TEST_F(FindIndex, AnIndexRowThatDiffersFromItsRowIsNotInStep) {
     EXPECT_FALSE(data::findIndexInStep(connection, "reminder")) << "the index of names";
 }
 
+// A card with more than the columns show, and the row it becomes (RecNo 6).
+std::string cardWithMore(const std::string& note) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:kept-1\r\nFN:Yvonne Quast\r\nTEL;TYPE=home:555-3344\r\n"
+           "TEL;TYPE=work:555-0177\r\nEMAIL:yvonne@first.example\r\nEMAIL:yq@second.example\r\nNOTE:" +
+           note +
+           "\r\nORG:Initech;Research\r\nNICKNAME:Vonnie\r\nCATEGORIES:Golfers,Friends\r\n"
+           "X-JABBER:yvo@chat.example\r\nPHOTO;ENCODING=b;TYPE=JPEG:QUJDREVGR0g=\r\nEND:VCARD\r\n";
+}
+
+void importCards(data::Connection& connection, const std::string& cards) {
+    data::ContactTable table(connection, "reminder");
+    std::istringstream in(cards);
+    exchange::Options options;
+    options.currentYear = 2026;
+    exchange::importContacts(table, in, exchange::Format::VCard, options);
+}
+
 TEST_F(FindIndex, ItsTriggersAreTheFilesOwnButNoOtherTextUnderTheirNames) {
-    EXPECT_TRUE(data::checkDatabaseFile(f.database()).sound());
-    EXPECT_NO_THROW(f.connect());
-    ASSERT_EQ(f.exec("DROP TRIGGER quillory_find_drop_reminder"), 0);
-    ASSERT_EQ(f.exec("CREATE TRIGGER quillory_find_drop_reminder AFTER DELETE ON reminder BEGIN SELECT 1; END"), 0);
-    EXPECT_EQ(failureOf([&] { f.connect(); }), data::kCannotOpen);
+    const struct {
+        const char* trigger;
+        const char* on;
+    } cases[] = {
+        {"quillory_find_drop_reminder", "AFTER DELETE ON reminder"},
+        {"quillory_find_kept_add_reminder", "AFTER INSERT ON quillory_kept"},
+        {"quillory_find_uid_change_reminder", "AFTER UPDATE ON quillory_uid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        DataFolder other;
+        ASSERT_EQ(other.exec(kRows), 0);
+        data::Connection connection = other.connect();
+        data::ContactFinder made(connection, "reminder");
+        importCards(connection, cardWithMore("Grows rare orchids"));  // the UID and kept tables made
+        EXPECT_TRUE(data::checkDatabaseFile(other.database(), true).sound());
+        EXPECT_NO_THROW(other.connect());
+        ASSERT_EQ(other.exec(std::string("DROP TRIGGER ") + c.trigger), 0);
+        ASSERT_EQ(other.exec(std::string("CREATE TRIGGER ") + c.trigger + " " + c.on + " BEGIN SELECT 1; END"), 0);
+        EXPECT_EQ(failureOf([&] { other.connect(); }), data::kCannotOpen);
+    }
+}
+
+// What a card brought that no column shows is found too.
+class KeptWords : public FindIndex {
+protected:
+    void SetUp() override {
+        FindIndex::SetUp();
+        importCards(connection, cardWithMore("Grows rare orchids"));
+    }
+};
+
+TEST_F(KeptWords, AreFoundButNotDataNorWhatAColumnShows) {
+    const Case cases[] = {
+        {"a note", "orchids", {6}},
+        {"two words of it", "rare orch", {6}},
+        {"an organisation", "initech", {6}},
+        {"its unit", "research", {6}},
+        {"a nickname", "vonnie", {6}},
+        {"a second e-mail address", "yq@second", {6}},
+        {"a second number as written", "555-0177", {6}},
+        {"a second number's digits", "5550177", {6}},
+        {"a category", "friends", {6}},
+        {"a chat address", "yvo@chat", {6}},
+        {"a word with a column's", "quast orchids", {6}},
+        {"a photo's data", "QUJDREVG", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inIndex(c.text), c.expected) << c.what;
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(KeptWords, TheFirstCardsKeptLeaveTheIndexAsMadeHere) {
+    // Before a find: its triggers made with the UID and kept tables, so nothing to build anew.
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+    EXPECT_TRUE(data::checkDatabaseFile(f.database(), true).sound());
+    EXPECT_EQ(found("orchids"), RecNos{6});
+}
+
+TEST_F(KeptWords, FollowTheKeptCardThroughAnImportADeleteAndARestore) {
+    importCards(connection, cardWithMore("Breeds carp"));
+    EXPECT_EQ(inIndex("orchids"), RecNos{}) << "the old note gone";
+    EXPECT_EQ(inIndex("carp"), RecNos{6});
+
+    data::ContactTable table(connection, "reminder");
+    table.begin();
+    table.remove(*table.rowOfRecNo(6));
+    table.commit();
+    EXPECT_EQ(inIndex("carp"), RecNos{});
+    EXPECT_EQ(inIndex("initech"), RecNos{});
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+
+    data::DeletedRecords deleted(connection, "reminder");
+    const data::Restored back = deleted.restore(deleted.list().at(0).id);
+    ASSERT_TRUE(back.uidBack);
+    EXPECT_EQ(inIndex("carp"), RecNos{back.recNo}) << "brought back with its card";
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(KeptWords, FollowASyncsChangeOfTheCard) {
+    const std::filesystem::path vdir = f.folder() / "cards";
+    std::filesystem::create_directory(vdir);
+    exchange::SyncOptions options;
+    options.exchange.currentYear = 2026;
+    data::ContactTable table(connection, "reminder");
+    for (const char* note : {"Plays the oboe", "Plays the tuba"}) {
+        std::ofstream(vdir / "one.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:sync-1\r\nFN:Tilda Sommer\r\nNOTE:" << note
+                                        << "\r\nEND:VCARD\r\n";
+        exchange::syncVdir(table, vdir, options);
+    }
+    EXPECT_EQ(inIndex("oboe"), RecNos{});
+    EXPECT_EQ(inIndex("tuba").size(), 1u);
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+}
+
+TEST_F(KeptWords, AnIndexRowWithOtherKeptWordsIsNotInStep) {
+    const std::string row = "(SELECT rowid FROM reminder WHERE RecNo=6)";
+    ASSERT_EQ(inIndex("orchids"), RecNos{6});  // the import taken in
+    ASSERT_EQ(f.exec("UPDATE quillory_find_reminder SET kept='' WHERE rowid=" + row), 0);
+    EXPECT_FALSE(data::findIndexInStep(connection, "reminder"));
+    ASSERT_EQ(f.exec("UPDATE quillory_kept SET words='Whistles' WHERE uid='kept-1'"), 0);  // another program's write
+    EXPECT_EQ(inIndex("whistles"), RecNos{6});
+    EXPECT_EQ(inIndex("orchids"), RecNos{});
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
+    ASSERT_EQ(f.exec("UPDATE quillory_uid SET uid='another' WHERE uid='kept-1'"), 0);
+    EXPECT_EQ(inIndex("whistles"), RecNos{}) << "its UID names another card";
+}
+
+TEST_F(Find, KeptCardsOfAnEarlierFileHaveNoWordsUntilKeptAgain) {
+    ASSERT_EQ(f.exec("CREATE TABLE quillory_uid (tbl TEXT NOT NULL, row INTEGER NOT NULL, uid TEXT NOT NULL,"
+                     " PRIMARY KEY (tbl, row), UNIQUE (tbl, uid))"), 0);
+    ASSERT_EQ(f.exec("CREATE TABLE quillory_kept (tbl TEXT NOT NULL, uid TEXT NOT NULL, card TEXT NOT NULL,"
+                     " PRIMARY KEY (tbl, uid)) WITHOUT ROWID"), 0);
+    EXPECT_EQ(found("koln"), RecNos{1});
+    importCards(connection, cardWithMore("Grows rare orchids"));
+    EXPECT_EQ(found("orchids"), RecNos{6});
+    EXPECT_TRUE(data::findIndexInStep(connection, "reminder"));
 }
 
 }  // namespace
