@@ -53,6 +53,14 @@ done <"$work/lines"
 sql "INSERT INTO reminder (RecNo, Name, Email) VALUES (4, 'Dora Neu', 'dora@example.org')"
 [ "$(status "$tool" query "$a" dora)" = 0 ] && grep -q "^dora@example.org"$'\t'"Dora Neu" "$work/out" ||
     fail "a row of another program: $(cat "$work/out" "$work/err")"
+
+# What a card brought that no column shows is found too.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Emil Kern\r\nEMAIL:emil@example.org\r\nNOTE:Keeps bees\r\nEND:VCARD\r\n' >"$work/kern.vcf"
+"$tool" import "$a" "$work/kern.vcf" >/dev/null || fail "import of a card with a note"
+[ "$(status "$tool" list "$a" bees)" = 0 ] && [ "$(cut -f2 "$work/out")" = "Emil Kern" ] ||
+    fail "list by a word of a kept note: $(cat "$work/out" "$work/err")"
+[ "$(status "$tool" query "$a" "keeps bee")" = 0 ] && grep -q "^emil@example.org"$'\t'"Emil Kern" "$work/out" ||
+    fail "query by a kept note: $(cat "$work/out" "$work/err")"
 [ "$(status "$tool" check "$a")" = 0 ] || fail "check after the index was made: $(cat "$work/out")"
 
 # Usage errors: 2.
