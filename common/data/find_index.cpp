@@ -68,21 +68,28 @@ std::string whenOf(Kind kind, std::string_view table) {
                                                                          : " WHEN old.tbl=" + name + " OR new.tbl=" + name;
 }
 
-// A row's kept words change with its kept card, and with its UID, which names the card.
+// The row of the UID `uid` noted, when a card is kept for it.
+std::string noteWithCard(std::string_view table, const char* row, const char* uid) {
+    return "INSERT INTO " + quotedName(changedName(table)) + " (row) SELECT " + row + " WHERE EXISTS (SELECT 1 FROM " +
+           quotedName(kKeptTable) + " WHERE tbl=" + quotedText(table) + " AND uid=" + uid + ");";
+}
+
+// A row's kept words change with its kept card, and with its UID, which names the card; a
+// UID without a card (every row's, once the first export gives them) changes none.
 std::string wordsTriggerSql(Kind kind, std::string_view table, Source source, bool ifNotExists = false) {
     std::string body;
     if (source == Source::Uid) {
-        body = kind == Kind::Add    ? note(table, "new.row")
-               : kind == Kind::Drop ? note(table, "old.row")
-                                    : note(table, "old.row") + " " + note(table, "new.row");
+        body = kind == Kind::Add    ? noteWithCard(table, "new.row", "new.uid")
+               : kind == Kind::Drop ? noteWithCard(table, "old.row", "old.uid")
+                                    : noteWithCard(table, "old.row", "old.uid") + " " + noteWithCard(table, "new.row", "new.uid");
     } else {
         const char* uids = kind == Kind::Add ? "new.uid" : kind == Kind::Drop ? "old.uid" : "old.uid, new.uid";
         body = "INSERT INTO " + quotedName(changedName(table)) + " (row) SELECT row FROM " + quotedName(kUidTable) +
                " WHERE tbl=" + quotedText(table) + " AND uid IN (" + uids + ");";
     }
     return std::string("CREATE TRIGGER ") + (ifNotExists ? "IF NOT EXISTS " : "") +
-           quotedName(triggerName(kind, table, source)) + event(kind) +
-           quotedName(wordsTable(source)) + whenOf(kind, table) + " BEGIN " + body + " END";
+           quotedName(triggerName(kind, table, source)) + event(kind) + quotedName(wordsTable(source)) +
+           whenOf(kind, table) + " BEGIN " + body + " END";
 }
 
 // Prefixes of one to three characters indexed on their own: a short prefix reads one list
@@ -121,10 +128,11 @@ bool tableExists(Database& db, const std::string& name) {
     return find.integer(0) != 0;
 }
 
-// Both tables are made when first needed, and a kept table of an earlier file has no words.
-bool hasKeptWords(Database& db) {
-    return tableExists(db, kUidTable) && tableExists(db, kKeptTable) && hasColumn(db, kKeptTable, "words");
-}
+// Both are made when first needed, the UID table first; the triggers of each read the other.
+bool hasWordTables(Database& db) { return tableExists(db, kUidTable) && tableExists(db, kKeptTable); }
+
+// A kept table of an earlier file has no words.
+bool hasKeptWords(Database& db) { return hasWordTables(db) && hasColumn(db, kKeptTable, "words"); }
 
 // The kept words of the row of the table named "t".
 std::string keptValue(Database& db, const std::string& table) {
@@ -164,11 +172,10 @@ bool madeHere(Database& db, const std::string& table) {
         return false;
     for (const Kind kind : kKinds)
         if (!storedAs(db, "trigger", triggerName(kind, table), triggerSql(kind, table))) return false;
-    for (const Source source : kWordSources) {
-        if (!tableExists(db, wordsTable(source))) continue;
+    if (!hasWordTables(db)) return true;
+    for (const Source source : kWordSources)
         for (const Kind kind : kKinds)
             if (!storedAs(db, "trigger", triggerName(kind, table, source), wordsTriggerSql(kind, table, source))) return false;
-    }
     return true;
 }
 
@@ -320,12 +327,11 @@ bool isFindTrigger(std::string_view name, std::string_view table, std::string_vi
 }
 
 void requireKeptWordsTriggers(Database& db) {
+    if (!hasWordTables(db)) return;
     for (const char* table : kContactTables) {
         if (!tableExists(db, changedName(table))) continue;  // no index, or one to be made anew
-        for (const Source source : kWordSources) {
-            if (!tableExists(db, wordsTable(source))) continue;
+        for (const Source source : kWordSources)
             for (const Kind kind : kKinds) db.execute(wordsTriggerSql(kind, table, source, true));
-        }
     }
 }
 
@@ -446,8 +452,8 @@ void rebuildFindIndex(Database& db, const std::string& table, const Progress& pr
         fill(db, table, range, kFirstRow, kLastRow);
     }
     for (const Kind kind : kKinds) db.execute(triggerSql(kind, table));
-    for (const Source source : kWordSources)
-        if (tableExists(db, wordsTable(source)))
+    if (hasWordTables(db))
+        for (const Source source : kWordSources)
             for (const Kind kind : kKinds) db.execute(wordsTriggerSql(kind, table, source));
 }
 

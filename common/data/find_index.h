@@ -5,6 +5,8 @@
 // table from a trigger (the schema is not trusted). So each trigger notes the row ids that a
 // statement adds, changes or deletes in a plain table of changed rows, in the writer's own
 // transaction, whichever program writes; the index takes those rows in before it answers.
+// A row's kept words (what the exchange found in its kept card) come by its UID: triggers on
+// the UID table and the table of kept cards note its row too.
 
 #include <cstdint>
 #include <functional>
@@ -21,8 +23,8 @@ inline constexpr std::string_view kFindIndexPrefix = "quillory_find_";
 // Whether `name` with text `sql` is one of the index triggers on `table`, as made here.
 bool isFindTrigger(std::string_view name, std::string_view table, std::string_view sql);
 // The triggers that note a row whose kept words change (a change of its kept card or of its
-// UID), for every index there, made when the UID or kept table is: made after an index,
-// the index would otherwise be made anew at the next find.
+// UID), for every index there, made once both the UID and kept tables are: made after an
+// index, the index would otherwise be made anew at the next find.
 void requireKeptWordsTriggers(Database& db);
 
 std::string findIndexName(std::string_view table);  // the index's own table
