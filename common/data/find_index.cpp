@@ -8,6 +8,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace data {
 namespace {
@@ -156,26 +157,41 @@ std::string differences(Database& db, const std::string& table) {
     return out + "f.digits IS NOT (" + digitsValue("t.") + ") OR f.kept IS NOT " + keptValue(db, table);
 }
 
-bool storedAs(Database& db, const char* type, const std::string& name, const std::string& sql) {
-    Statement find(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type=?1 AND name=?2 AND sql=?3)");
-    find.bindText(1, type);
-    find.bindText(2, name);
-    find.bindText(3, sql);
-    find.step();
-    return find.integer(0) != 0;
-}
+// The index's objects and the tables its words come from, as stored: one read of the
+// schema, where a look at each would read it a dozen times for every finder made.
+class StoredObjects {
+public:
+    explicit StoredObjects(Database& db) {
+        Statement rows(db, "SELECT type, name, sql FROM sqlite_master WHERE substr(name, 1, ?1)=?2 OR name IN (?3, ?4)");
+        rows.bind(1, static_cast<std::int64_t>(kFindIndexPrefix.size()));
+        rows.bindText(2, kFindIndexPrefix);
+        rows.bindText(3, kUidTable);
+        rows.bindText(4, kKeptTable);
+        while (rows.step()) sql_.emplace(rows.text(0) + ' ' + rows.text(1), rows.text(2));
+    }
+    bool has(const char* type, const std::string& name) const { return sql_.contains(type + (' ' + name)); }
+    bool storedAs(const char* type, const std::string& name, const std::string& sql) const {
+        const auto it = sql_.find(type + (' ' + name));
+        return it != sql_.end() && it->second == sql;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> sql_;  // by type and name
+};
 
 bool madeHere(Database& db, const std::string& table) {
-    if (!storedAs(db, "table", findIndexName(table), indexTableSql(table)) ||
-        !storedAs(db, "table", findNamesName(table), namesTableSql(table)) ||
-        !storedAs(db, "table", changedName(table), changedTableSql(table)))
+    const StoredObjects stored(db);
+    if (!stored.storedAs("table", findIndexName(table), indexTableSql(table)) ||
+        !stored.storedAs("table", findNamesName(table), namesTableSql(table)) ||
+        !stored.storedAs("table", changedName(table), changedTableSql(table)))
         return false;
     for (const Kind kind : kKinds)
-        if (!storedAs(db, "trigger", triggerName(kind, table), triggerSql(kind, table))) return false;
-    if (!hasWordTables(db)) return true;
+        if (!stored.storedAs("trigger", triggerName(kind, table), triggerSql(kind, table))) return false;
+    if (!stored.has("table", kUidTable) || !stored.has("table", kKeptTable)) return true;  // no kept words
     for (const Source source : kWordSources)
         for (const Kind kind : kKinds)
-            if (!storedAs(db, "trigger", triggerName(kind, table, source), wordsTriggerSql(kind, table, source))) return false;
+            if (!stored.storedAs("trigger", triggerName(kind, table, source), wordsTriggerSql(kind, table, source)))
+                return false;
     return true;
 }
 
