@@ -268,11 +268,11 @@ bool ContactTable::hasUidTable() const {
 
 // The table's own trigger too, whichever table made the UID table first.
 void ContactTable::requireUidTable() {
-    const bool made = !hasUidTable();
+    const bool madeNow = !hasUidTable();
     db_->execute("CREATE TABLE IF NOT EXISTS " + quotedName(kUidTable) +
                  " (tbl TEXT NOT NULL, row INTEGER NOT NULL, uid TEXT NOT NULL, PRIMARY KEY (tbl, row), UNIQUE (tbl, uid))");
     db_->execute(forgetUidTriggerSql(table_, true));
-    if (made) requireKeptWordsTriggers(*db_);
+    if (madeNow) requireKeptWordsTriggers(*db_);
     uidTable_ = true;
     uidTrigger_ = true;
 }
@@ -289,13 +289,13 @@ bool ContactTable::hasKeptTable() const {
 
 void ContactTable::requireKeptTable() {
     requireUidTable();  // the trigger reads it
-    const bool made = !hasKeptTable();
+    const bool madeNow = !hasKeptTable();
     db_->execute(keptTableSql());
     // A table of kept cards made before they had words; its cards have none.
-    if (!made && !hasColumn(*db_, kKeptTable, "words"))
+    if (!madeNow && !hasColumn(*db_, kKeptTable, "words"))
         db_->execute("ALTER TABLE " + quotedName(kKeptTable) + " ADD COLUMN words TEXT NOT NULL DEFAULT ''");
     db_->execute(forgetKeptTriggerSql(table_, true));
-    if (made) requireKeptWordsTriggers(*db_);
+    if (madeNow) requireKeptWordsTriggers(*db_);
     keptTable_ = true;
     keptTrigger_ = true;
 }

@@ -64,8 +64,7 @@ void keepDeletedRow(Database& db, const std::string& table, std::int64_t rowid) 
     const std::string words = kept && hasColumn(db, kKeptTable, "words") ? ofKept("words") : std::string("NULL");
     Statement keep(db, "INSERT INTO " + deletedTable() + " (tbl,deleted,uid,card,words," + kColumns + ") SELECT ?1," +
                            "strftime('%Y-%m-%dT%H:%M:%SZ','now')," + uid + "," + card + "," + words + "," + kColumns +
-                           " FROM " +
-                           quotedName(table) + " AS t WHERE t.rowid=?2");
+                           " FROM " + quotedName(table) + " AS t WHERE t.rowid=?2");
     keep.bindText(1, table);
     keep.bind(2, rowid);
     keep.step();
