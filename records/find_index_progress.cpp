@@ -21,7 +21,7 @@ bool makeFindIndexWithProgress(QWidget* parent, const data::Connection& connecti
     std::unique_ptr<toolkit::Progress> progress;
     try {
         data::makeFindIndex(connection, table, [&](std::int64_t done, std::int64_t total) {
-            if (!progress && total > kRowsPerFindSlice)
+            if (!progress && total > data::kFindIndexSliceRows)
                 progress = toolkit::shell().progress(parent, QStringLiteral("Find !"),
                                                      QStringLiteral("Preparing The Records For Find..."));
             if (progress && !progress->step(static_cast<double>(done) / static_cast<double>(total))) throw Cancelled{};

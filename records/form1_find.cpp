@@ -4,6 +4,7 @@
 
 #include "records/form1.h"
 
+#include "common/data/contact_finder.h"
 #include "common/data/error.h"
 #include "common/data/modes.h"
 #include "common/data/recordset.h"
@@ -29,9 +30,9 @@ bool form1::showFound(std::int64_t row) {
 }
 
 // Only a table whose index would keep the find window waiting: the load of a smaller one
-// leaves the file as it is.
+// leaves the file as it is, and the find window indexes it as it opens.
 void form1::prepareFind() {
-    if (preparingFind_ || recordCount() <= kRowsPerFindSlice) return;
+    if (preparingFind_ || recordCount() <= data::kFindIndexSliceRows) return;
     preparingFind_ = true;
     try {
         makeFindIndexWithProgress(this, *cn_, modes::tableOf(currentMode()));

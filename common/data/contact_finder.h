@@ -54,6 +54,10 @@ private:
 std::vector<FoundContact> findContacts(const Connection& connection, std::string_view table, std::string_view text,
                                        std::size_t limit);
 
+// Rows an index takes in at a time while it is made with progress: a slice keeps a window
+// waiting a few tens of milliseconds at most.
+inline constexpr std::int64_t kFindIndexSliceRows = 5000;
+
 // How far the making of an index has come: rows of the table taken in, of `total`.
 using FindIndexProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 

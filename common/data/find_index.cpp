@@ -1,5 +1,6 @@
 #include "common/data/find_index.h"
 
+#include "common/data/contact_finder.h"
 #include "common/data/database.h"
 #include "common/data/schema.h"
 #include "common/data/table_names.h"
@@ -232,9 +233,6 @@ using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 constexpr std::int64_t kFirstRow = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kLastRow = std::numeric_limits<std::int64_t>::max();
 
-// Rows taken in at a time while an index is made with progress: a slice keeps a window
-// waiting a few tens of milliseconds at most.
-constexpr std::int64_t kRowsPerSlice = 5000;
 
 // The rows of the table "t" that `where` picks (with ?1 and ?2 the first and last row id
 // of a slice) taken into both indexes.
@@ -264,12 +262,12 @@ void takeIn(Database& db, const std::string& table, const std::string& noted, st
     fill(db, table, " WHERE t.rowid IN " + rows, from, upto);
 }
 
-// The last of the next `kRowsPerSlice` ids from `from` on in `sql` (which picks ?1, orders
+// The last of the next `kFindIndexSliceRows` ids from `from` on in `sql` (which picks ?1, orders
 // and limits by ?2), and how many there are.
 std::pair<std::int64_t, std::int64_t> nextSlice(Database& db, const std::string& sql, std::int64_t from) {
     Statement bounds(db, "SELECT count(*), max(id) FROM (" + sql + ")");
     bounds.bind(1, from);
-    bounds.bind(2, kRowsPerSlice);
+    bounds.bind(2, kFindIndexSliceRows);
     bounds.step();
     return {bounds.integer(0), bounds.integer(1)};
 }
@@ -395,7 +393,7 @@ void requireFindIndex(Database& db, const std::string& table, const Progress& pr
 bool findIndexToMake(Database& db, const std::string& table) {
     const Work work = workFor(db, table, true);
     if (work != Work::TakeIn) return work == Work::Rebuild;
-    return distinctChanged(db, table) > kRowsPerSlice || !sameRowCount(db, table);
+    return distinctChanged(db, table) > kFindIndexSliceRows || !sameRowCount(db, table);
 }
 
 namespace {
