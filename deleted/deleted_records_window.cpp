@@ -10,6 +10,7 @@
 #include "common/toolkit/units.h"
 #include "deleted/deleted_list.h"
 #include "records/form1.h"
+#include "records/read_failure.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -39,15 +40,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 void say(const QString& text, const QString& title, toolkit::Icon icon) { toolkit::shell().messageBox(text, title, icon); }
 
-// A failure to reach the records at all: the words every window has for it, else what the
-// data layer says.
+// A failure to reach the records at all.
 void sayReadFailure(const data::Error& e) {
-    const QString text = e.number() == data::kCannotOpen      ? messages::kFileMessage
-                         : e.number() == data::kTableNotFound ? messages::kTableMessage
-                         : e.number() == data::kCurrentlyLocked
-                             ? messages::kInUseMessage
-                             : QStringLiteral("The Deleted Records Could Not Be Read: ") + QString::fromStdString(e.what());
-    say(text, kErrorTitle, toolkit::Icon::Critical);
+    say(records::readFailureText(e, QStringLiteral("The Deleted Records Could Not Be Read: ")), kErrorTitle,
+        toolkit::Icon::Critical);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include "common/data/modes.h"
 #include "common/settings/install_settings.h"
 #include "common/toolkit/accessibility.h"
-#include "common/toolkit/database_messages.h"
 #include "common/toolkit/fitted_text.h"
 #include "common/toolkit/shell.h"
 #include "common/toolkit/units.h"
 #include "find/found_contacts.h"
 #include "records/find_index_progress.h"
 #include "records/form1.h"
+#include "records/read_failure.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -180,15 +180,9 @@ bool FindWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-// The words every window has for a file or table it cannot reach, else what the data layer
-// says.
 void FindWindow::sayFailure(const data::Error& e) {
-    const QString text = e.number() == data::kCannotOpen        ? messages::kFileMessage
-                         : e.number() == data::kTableNotFound   ? messages::kTableMessage
-                         : e.number() == data::kCurrentlyLocked ? messages::kInUseMessage
-                                                                : QStringLiteral("The Records Could Not Be Searched: ") +
-                                                                      QString::fromStdString(e.what());
-    toolkit::shell().messageBox(text, kErrorTitle, toolkit::Icon::Critical);
+    toolkit::shell().messageBox(records::readFailureText(e, QStringLiteral("The Records Could Not Be Searched: ")),
+                                kErrorTitle, toolkit::Icon::Critical);
 }
 
 }  // namespace find
