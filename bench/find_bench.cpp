@@ -6,6 +6,7 @@
 #include "common/data/contact_table.h"
 #include "exchange/exchange.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -126,15 +127,23 @@ void makeIndex(benchmark::State& state, const ProgramFolder& folder) {
     const data::Connection connection = connect(folder);
     std::int64_t slices = 0;
     double without = 0;
+    std::chrono::steady_clock::duration longest{};  // between two words of progress: a window's longest wait
     for (auto _ : state) {
         state.PauseTiming();
         dropIndex(folder, "reminder");
         without = megabytesUsed(folder);
         slices = 0;
         state.ResumeTiming();
-        data::makeFindIndex(connection, "reminder", [&](std::int64_t, std::int64_t) { ++slices; });
+        auto last = std::chrono::steady_clock::now();
+        data::makeFindIndex(connection, "reminder", [&](std::int64_t, std::int64_t) {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+            ++slices;
+        });
     }
     state.counters["slices"] = static_cast<double>(slices);
+    state.counters["longest_slice_ms"] = std::chrono::duration<double, std::milli>(longest).count();
     state.counters["file_MB_without"] = without;
     state.counters["file_MB_with"] = megabytesUsed(folder);
 }

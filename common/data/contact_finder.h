@@ -56,7 +56,7 @@ std::vector<FoundContact> findContacts(const Connection& connection, std::string
 
 // Rows an index takes in at a time while it is made with progress: a slice keeps a window
 // waiting a few tens of milliseconds at most.
-inline constexpr std::int64_t kFindIndexSliceRows = 5000;
+inline constexpr std::int64_t kFindIndexSliceRows = 1000;
 
 // How far the making of an index has come: rows of the table taken in, of `total`.
 using FindIndexProgress = std::function<void(std::int64_t done, std::int64_t total)>;
