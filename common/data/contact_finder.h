@@ -55,7 +55,7 @@ std::vector<FoundContact> findContacts(const Connection& connection, std::string
                                        std::size_t limit);
 
 // Rows an index takes in at a time while it is made with progress: a slice keeps a window
-// waiting a few tens of milliseconds at most.
+// waiting a few tens of milliseconds (the full-text engine's merges of its segments aside).
 inline constexpr std::int64_t kFindIndexSliceRows = 1000;
 
 // How far the making of an index has come: rows of the table taken in, of `total`.
