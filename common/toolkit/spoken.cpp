@@ -1,0 +1,62 @@
+#include "common/toolkit/spoken.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QWidget>
+
+#include <mutex>
+
+namespace toolkit {
+namespace {
+
+// Takes no room: it is only ever heard.
+class Notice final : public QWidget {
+public:
+    explicit Notice(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("spokenNotice"));
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(0, 0);
+    }
+};
+
+class NoticeInterface final : public QAccessibleWidget {
+public:
+    explicit NoticeInterface(QWidget* notice) : QAccessibleWidget(notice, QAccessible::Notification) {}
+};
+
+QAccessibleInterface* noticeInterface(const QString&, QObject* object) {
+    auto* notice = dynamic_cast<Notice*>(object);
+    return notice ? new NoticeInterface(notice) : nullptr;
+}
+
+Notice* noticeOf(QWidget* window) {
+    for (QObject* child : window->children())
+        if (auto* notice = dynamic_cast<Notice*>(child)) return notice;
+    return nullptr;
+}
+
+}  // namespace
+
+QWidget* spokenNotice(QWidget* widget) { return noticeOf(widget->window()); }
+
+void say(QWidget* widget, const QString& phrase) {
+    QWidget* window = widget->window();
+    if (phrase.isEmpty() || !window->isVisible()) return;
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(noticeInterface); });
+    Notice* notice = noticeOf(window);
+    if (!notice) {
+        notice = new Notice(window);
+        notice->setAccessibleName(phrase);
+        notice->show();  // shown is what the reader speaks
+        return;
+    }
+    notice->setAccessibleName(phrase);
+    // Already shown: told again that it is, which the reader speaks each time, the same
+    // phrase twice too.
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+}  // namespace toolkit

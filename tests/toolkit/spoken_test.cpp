@@ -1,0 +1,71 @@
+// What a window that says a phrase offers the screen reader: one unseen notification, named
+// by the last phrase, and the focus left where it was. (Offscreen, Qt hands its events to no
+// bridge at all: that each phrase is heard is the end-to-end test's part.)
+
+#include "common/toolkit/spoken.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Window {
+    QWidget w;
+    QLineEdit* box = new QLineEdit(&w);
+    QPushButton* next = new QPushButton(QStringLiteral("Next"), &w);
+    Window() {
+        auto* layout = new QVBoxLayout(&w);
+        layout->addWidget(box);
+        layout->addWidget(next);
+    }
+    void show() {
+        w.show();
+        next->setFocus();
+    }
+};
+
+int noticesIn(QWidget* window) {
+    int count = 0;
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (QAccessible::queryAccessibleInterface(child)->role() == QAccessible::Notification) ++count;
+    return count;
+}
+
+TEST(Spoken, OneNotificationPerWindowNamedByTheLastPhraseTheFocusKept) {
+    Window window;
+    window.show();
+    ASSERT_EQ(window.w.focusWidget(), window.next);
+    toolkit::say(window.box, QStringLiteral("Record 2 of 3, BOB SMITH"));
+    toolkit::say(window.next, QStringLiteral("Record 3 of 3, ANN LEE"));
+
+    QWidget* notice = toolkit::spokenNotice(window.next);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->parentWidget(), &window.w);
+    EXPECT_EQ(noticesIn(&window.w), 1) << "said from any control, it is the window's one notice";
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(notice);
+    EXPECT_EQ(heard->role(), QAccessible::Notification);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Record 3 of 3, ANN LEE"));
+    EXPECT_FALSE(heard->state().invisible) << "a reader speaks a notification that is shown";
+    EXPECT_EQ(window.w.focusWidget(), window.next);
+    EXPECT_EQ(notice->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(notice->size().isEmpty()) << "it takes no room in the window";
+}
+
+TEST(Spoken, NothingIsSaidForAnEmptyPhraseOrAWindowNotShown) {
+    Window hidden;
+    toolkit::say(hidden.next, QStringLiteral("Record 1 of 1, ANN LEE"));
+    EXPECT_EQ(toolkit::spokenNotice(hidden.next), nullptr);
+    EXPECT_EQ(noticesIn(&hidden.w), 0);
+
+    Window shown;
+    shown.show();
+    toolkit::say(shown.next, QString());
+    EXPECT_EQ(toolkit::spokenNotice(shown.next), nullptr);
+}
+
+}  // namespace
