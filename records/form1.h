@@ -90,6 +90,9 @@ public:
 
     void movefields();
     void clearfield();
+    // A move leaves the focus on the button pressed: the screen reader is told where it led,
+    // by the record number and the name shown.
+    void sayShownRecord();
     // Update's two steps: the checks, then the writing and storing of the row. (`update`
     // hides QWidget::update in this class; the window never repaints itself by name.)
     void validate();

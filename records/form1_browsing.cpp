@@ -6,6 +6,7 @@
 #include "common/data/error.h"
 #include "common/data/recordset.h"
 #include "common/toolkit/shell.h"
+#include "common/toolkit/spoken.h"
 #include "records/field_rules.h"
 
 #include <QLabel>
@@ -30,6 +31,7 @@ void form1::move(void (data::Recordset::*step)(), bool (data::Recordset::*outsid
         (*rs_.*step)();
         if (outside && (*rs_.*outside)()) (*rs_.*back)();
         movefields();
+        sayShownRecord();
     } catch (const data::Error& e) {
         if (e.number() == data::kNoCurrentRow) {
             toolkit::shell().messageBox(QStringLiteral("No Records To List"), QStringLiteral("Records...."),
@@ -37,6 +39,12 @@ void form1::move(void (data::Recordset::*step)(), bool (data::Recordset::*outsid
         }
         clearfield();
     }
+}
+
+// By what the window shows: the record's place among the rows would cost a count of the
+// rows before it at every move.
+void form1::sayShownRecord() {
+    toolkit::say(this, QStringLiteral("Record %1, %2").arg(label32[0]->text(), label32[2]->text()));
 }
 
 void form1::Command11_Click() {

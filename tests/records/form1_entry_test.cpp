@@ -4,6 +4,7 @@
 #include "tests/records/records_fixture.h"
 
 #include "common/toolkit/multi_line_box.h"
+#include "common/toolkit/spoken.h"
 #include "common/toolkit/system_menu.h"
 
 #include <QAction>
@@ -154,6 +155,25 @@ TEST(Browsing, MovesTurnBackAtTheEnds) {
         EXPECT_EQ(s.shown(), step.shows) << step.button->objectName().toStdString();
     }
     EXPECT_TRUE(s.shell.boxes.empty()) << "no message at either end";
+}
+
+// The focus stays on the button: the screen reader hears the record number and the name.
+TEST(Browsing, EveryMoveTellsTheScreenReaderWhereItLed) {
+    Window s({7, 9, 12});
+    form1& w = s.w();
+    const struct {
+        QPushButton* button;
+        const char* heard;
+    } steps[] = {
+        {w.Command3, "Record 9, N9"}, {w.Command4, "Record 12, N12"}, {w.Command3, "Record 12, N12"},
+        {w.Command1, "Record 7, N7"}, {w.Command2, "Record 7, N7"},
+    };
+    for (const auto& step : steps) {
+        step.button->click();
+        QWidget* notice = toolkit::spokenNotice(&w);
+        ASSERT_NE(notice, nullptr) << step.button->objectName().toStdString();
+        EXPECT_EQ(notice->accessibleName().toStdString(), step.heard) << step.button->objectName().toStdString();
+    }
 }
 
 TEST(Browsing, EveryMoveOnAnEmptyTableSaysSoAndBlanks) {
