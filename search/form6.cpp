@@ -10,6 +10,7 @@
 #include "common/toolkit/fitted_text.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
+#include "common/toolkit/spoken.h"
 #include "common/toolkit/units.h"
 #include "records/form1.h"
 #include "records/key_rules.h"
@@ -308,6 +309,8 @@ void form6::endListing(bool complete) {
     stopListing();
     const QString word = all ? QStringLiteral(" Item(s) Found") : QStringLiteral(" Items Found !");
     Label1->setText(complete ? QStringLiteral(" %1").arg(found_->count()) + word : QString());
+    // The focus stays on the box or the button: the result line is heard as it is shown.
+    toolkit::say(this, Label1->text().trimmed());
 }
 
 void form6::stopListing() {

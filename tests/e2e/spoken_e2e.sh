@@ -1,6 +1,7 @@
 #!/bin/bash
 # The real Quillory with the screen reader Orca: a move to the next record, which leaves the
-# focus where it was, is heard as the record number and the name.
+# focus where it was, is heard as the record number and the name; a search's result line is
+# heard as it is shown.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/orca_lib.sh"
 
@@ -29,8 +30,17 @@ mark=$(speech_mark)
 press ctrl+n
 wait_spoken "notification Record 3, PERSON 3." "$mark"
 
+step "the search window: '*' and Enter, the result line is heard"
 focus "$window"
-press ctrl+x
-wait_exit "$pid"
-[ "$code" -eq 0 ] || fail "Quillory ended with $code"
+press ctrl+s
+search=$(wait_window "Search...") || true
+[ -n "$search" ] || fail "no search window"
+focus "$search"
+mark=$(speech_mark)
+xdotool type --delay 20 "*"
+press Return
+wait_spoken "notification 3 Item(s) Found." "$mark"
+# The search window has no key that closes it: the program is ended here, before the reader
+# it would otherwise still ask about keys.
+end_processes "$pid"
 echo PASS

@@ -6,6 +6,7 @@
 #include "common/toolkit/clock_text.h"
 #include "common/toolkit/database_messages.h"
 #include "common/toolkit/multi_line_box.h"
+#include "common/toolkit/spoken.h"
 #include "common/toolkit/units.h"
 #include "records/form1.h"
 #include "search/search_window.h"
@@ -123,6 +124,9 @@ TEST(SearchWindow, ByNumberAndAllAsText) {
         search(*form, QLatin1String(c.typed));
         EXPECT_EQ(entries(*form), c.listed);
         EXPECT_EQ(form->Label1->text(), QLatin1String(c.resultLine));
+        const QWidget* heard = toolkit::spokenNotice(form);  // the focus stays put: the line is said
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->accessibleName(), QString(QLatin1String(c.resultLine)).trimmed());
     }
     EXPECT_TRUE(r.shell.boxes.empty());
 }
