@@ -19,14 +19,8 @@ namespace {
 constexpr std::size_t kShown = 40;  // rows a find list shows at once
 constexpr const char* kIndex = "quillory_find_reminder";
 
-data::Connection connect(const ProgramFolder& folder) {
-    data::Connection connection;
-    connection.openFile(folder.database(), folder.settings().databasePassword());
-    return connection;
-}
-
 // The index of the public table made, untimed, before the finds.
-void requireIndex(const ProgramFolder& folder) { data::makeFindIndex(connect(folder), "reminder", [](auto, auto) {}); }
+void requireIndex(const ProgramFolder& folder) { data::makeFindIndex(folder.connect(), "reminder", [](auto, auto) {}); }
 
 void dropIndex(const ProgramFolder& folder, const std::string& table) {
     const BareDatabase db = openBare(folder.database());
@@ -76,7 +70,7 @@ std::vector<Typed> keystrokes() {
 void find(benchmark::State& state, const ProgramFolder& folder, const Typed& typed) {
     requireIndex(folder);
     const std::string text = typed.text(folder);
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     const data::ContactFinder finder(connection, "reminder");
     std::size_t rows = 0;
     for (auto _ : state) rows = finder.find(text, kShown).size();
@@ -113,7 +107,7 @@ void bareFind(benchmark::State& state, const ProgramFolder& folder, const Typed&
 
 void makeFinder(benchmark::State& state, const ProgramFolder& folder) {
     requireIndex(folder);
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     for (auto _ : state) data::ContactFinder finder(connection, "reminder");
 }
 
@@ -124,7 +118,7 @@ void bareCount(benchmark::State& state, const ProgramFolder& folder) {
 }
 
 void makeIndex(benchmark::State& state, const ProgramFolder& folder) {
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     std::int64_t slices = 0;
     double without = 0;
     std::chrono::steady_clock::duration longest{};  // between two words of progress: a window's longest wait
@@ -193,22 +187,11 @@ void emptyPersonal(const ProgramFolder& folder, bool indexed) {
 }
 
 void importInto(benchmark::State& state, const ProgramFolder& folder, bool indexed) {
-    const std::filesystem::path cards = folder.cards();
+    folder.cards();  // made, untimed
     emptyPersonal(folder, indexed);
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     if (indexed) data::ContactFinder(connection, "personal");  // its triggers made
-    exchange::Options options;
-    options.currentYear = 2026;
-    for (auto _ : state) {
-        data::ContactTable table(connection, "personal");
-        std::ifstream in(cards, std::ios::binary);
-        const exchange::Summary summary = exchange::importContacts(table, in, exchange::Format::VCard, options);
-        benchmark::DoNotOptimize(&summary);
-        state.PauseTiming();
-        if (table.rowCount() != folder.rows()) state.SkipWithError("not every card came in");
-        emptyPersonal(folder, indexed);
-        state.ResumeTiming();
-    }
+    importCardsIntoPersonal(state, folder, connection, [&] { emptyPersonal(folder, indexed); });
 }
 
 std::vector<data::Value> newContact() {
@@ -220,7 +203,7 @@ std::vector<data::Value> newContact() {
 void saveOne(benchmark::State& state, const ProgramFolder& folder, bool indexed) {
     if (indexed) requireIndex(folder);
     else dropIndex(folder, "reminder");
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     data::ContactTable table(connection, "reminder");
     for (auto _ : state) {
         table.begin();

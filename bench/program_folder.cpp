@@ -63,6 +63,29 @@ void ProgramFolder::registerDataSources() const {
 
 void ProgramFolder::select() const { ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1); }
 
+data::Connection ProgramFolder::connect() const {
+    data::Connection connection;
+    connection.openFile(database(), settings_.databasePassword());
+    return connection;
+}
+
+void importCardsIntoPersonal(benchmark::State& state, const ProgramFolder& folder, const data::Connection& connection,
+                             const std::function<void()>& empty) {
+    const fs::path& cards = folder.cards();
+    exchange::Options options;
+    options.currentYear = 2026;
+    for (auto _ : state) {
+        data::ContactTable table(connection, "personal");
+        std::ifstream in(cards, std::ios::binary);
+        const exchange::Summary summary = exchange::importContacts(table, in, exchange::Format::VCard, options);
+        benchmark::DoNotOptimize(&summary);
+        state.PauseTiming();
+        if (table.rowCount() != folder.rows()) state.SkipWithError("not every card came in");
+        empty();
+        state.ResumeTiming();
+    }
+}
+
 const fs::path& ProgramFolder::cards() const {
     if (!cards_.empty()) return cards_;
     const fs::path file = folder_ / "contacts.vcf";

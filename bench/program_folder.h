@@ -4,9 +4,13 @@
 // public table, quillory.conf, and a registry of its own that names the file as both data
 // sources.
 
+#include "common/data/connection.h"
 #include "common/settings/install_settings.h"
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
+#include <functional>
 
 namespace bench {
 
@@ -21,6 +25,8 @@ public:
     const settings::InstallSettings& settings() const { return settings_; }
     // A vCard file of every contact of the public table, made on first use.
     const std::filesystem::path& cards() const;
+    // A connection to its address.mdb, with the database password of its settings.
+    data::Connection connect() const;
     // Points the programs' registry lookups (XDG_CONFIG_HOME) at this folder's registry.
     void select() const;
 
@@ -34,5 +40,10 @@ private:
     settings::InstallSettings settings_;
     mutable std::filesystem::path cards_;
 };
+
+// Times the import of the folder's cards into its personal table through `connection`,
+// `empty` (untimed) emptying the table again after each run.
+void importCardsIntoPersonal(benchmark::State& state, const ProgramFolder& folder, const data::Connection& connection,
+                             const std::function<void()>& empty);
 
 }  // namespace bench

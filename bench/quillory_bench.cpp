@@ -75,12 +75,6 @@ records::form1& recordsWindow(const ProgramFolder& folder) {
     return *window;
 }
 
-data::Connection connect(const ProgramFolder& folder) {
-    data::Connection connection;
-    connection.openFile(folder.database(), folder.settings().databasePassword());
-    return connection;
-}
-
 void checkRows(benchmark::State& state, std::int64_t seen, long expected) {
     if (seen != expected) state.SkipWithError("the walk did not see every row");
 }
@@ -213,7 +207,7 @@ void reminderWindow(benchmark::State& state, const ProgramFolder& folder) {
 }
 
 void birthdayScan(benchmark::State& state, const ProgramFolder& folder) {
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     std::size_t found = 0;
     for (auto _ : state) {
         data::Recordset rows;
@@ -303,7 +297,7 @@ void removeRecNo(const ProgramFolder& folder, long recNo) {
 }
 
 void addAndUpdate(benchmark::State& state, const ProgramFolder& folder) {
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     data::Recordset rs;
     rs.open(modes::selectAllFrom("reminder"), connection);
     const long recNo = folder.rows() + 1;
@@ -316,7 +310,7 @@ void addAndUpdate(benchmark::State& state, const ProgramFolder& folder) {
 }
 
 void deleteOne(benchmark::State& state, const ProgramFolder& folder) {
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     data::Recordset rs;
     rs.open(modes::selectAllFrom("reminder"), connection);
     const long recNo = folder.rows() + 1;
@@ -363,7 +357,7 @@ void bareDeleteOne(benchmark::State& state, const ProgramFolder& folder) {
 // ---- (f) import and export of every card
 
 void exportCards(benchmark::State& state, const ProgramFolder& folder) {
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     data::ContactTable table(connection, "reminder");
     table.giveEveryRowAUid();  // the first export's one-off work, kept from then on
     exchange::Options options;
@@ -381,21 +375,9 @@ void emptyPersonal(const ProgramFolder& folder) {
 }
 
 void importCards(benchmark::State& state, const ProgramFolder& folder) {
-    const std::filesystem::path cards = folder.cards();
+    folder.cards();  // made, untimed
     emptyPersonal(folder);
-    const data::Connection connection = connect(folder);
-    exchange::Options options;
-    options.currentYear = kYear;
-    for (auto _ : state) {
-        data::ContactTable table(connection, "personal");
-        std::ifstream in(cards, std::ios::binary);
-        const exchange::Summary summary = exchange::importContacts(table, in, exchange::Format::VCard, options);
-        benchmark::DoNotOptimize(&summary);
-        state.PauseTiming();
-        if (table.rowCount() != folder.rows()) state.SkipWithError("not every card came in");
-        emptyPersonal(folder);
-        state.ResumeTiming();
-    }
+    importCardsIntoPersonal(state, folder, folder.connect(), [&] { emptyPersonal(folder); });
 }
 
 void bareInsertAll(benchmark::State& state, const ProgramFolder& folder) {
@@ -445,7 +427,7 @@ void forgetSyncs(const ProgramFolder& folder) {
 
 // The first sync with an empty folder: every contact written, beside the vdir export.
 void firstSync(benchmark::State& state, const ProgramFolder& folder) {
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     data::ContactTable table(connection, "reminder");
     for (auto _ : state) {
         state.PauseTiming();
@@ -458,7 +440,7 @@ void firstSync(benchmark::State& state, const ProgramFolder& folder) {
 }
 
 void exportToEmptyVdir(benchmark::State& state, const ProgramFolder& folder) {
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     data::ContactTable table(connection, "reminder");
     exchange::Options options;
     options.currentYear = kYear;
@@ -500,7 +482,7 @@ void changeBothSides(const ProgramFolder& folder, long round) {
 }
 
 void incrementalSync(benchmark::State& state, const ProgramFolder& folder) {
-    const data::Connection connection = connect(folder);
+    const data::Connection connection = folder.connect();
     data::ContactTable table(connection, "reminder");
     forgetSyncs(folder);
     fs::create_directory(syncFolder(folder));
@@ -628,7 +610,7 @@ bool hasDeletedTable(sqlite3* db) {
 void keepDeletedCopies(const ProgramFolder& folder) {
     const bench::BareDatabase db = bench::openBare(folder.database());
     if (!hasDeletedTable(db.get())) {
-        const data::Connection connection = connect(folder);
+        const data::Connection connection = folder.connect();
         data::Recordset rs;
         rs.open(modes::selectAllFrom("reminder"), connection);
         addOne(rs, folder.rows() + 1);
