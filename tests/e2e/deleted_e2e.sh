@@ -8,13 +8,6 @@ start_x
 make_program_folder 1
 
 rows() { "$TOOLS/dump-contacts" "$prog/address.mdb" reminder | cut -d'|' -f1,2 | tr '\n' ' '; }
-wait_rows() {
-    for _ in $(seq 100); do
-        [ "$(rows)" = "$1" ] && return 0
-        sleep 0.2
-    done
-    fail "rows: '$(rows)', expected '$1'"
-}
 
 "$prog/Quillory" &
 pid=$!

@@ -9,13 +9,6 @@ make_program_folder 5
 
 type_text() { xdotool type --delay 20 -- "$1"; }
 rows() { "$TOOLS/dump-contacts" "$prog/address.mdb" reminder | cut -d'|' -f1 | tr '\n' ' '; }
-wait_rows() {
-    for _ in $(seq 100); do
-        [ "$(rows)" = "$1" ] && return 0
-        sleep 0.2
-    done
-    fail "rows: '$(rows)', expected '$1'"
-}
 # Ctrl+E on the records window: the find window's id.
 open_find() {
     focus "$window"

@@ -124,6 +124,15 @@ wait_gone() {
     fail "window $1 did not go"
 }
 
+# Waits until the script's own `rows` (the rows of a table, as it reads them) prints $1.
+wait_rows() {
+    for _ in $(seq 100); do
+        [ "$(rows)" = "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "rows: '$(rows)', expected '$1'"
+}
+
 # Keys and focus for the programs' windows.
 press() { xdotool key --delay 40 "$@"; }
 focus() { xdo windowfocus --sync "$1"; }
