@@ -65,11 +65,7 @@ struct Register : records_test::RecordsWindow {
         deleted::addDeletedRecordsWindow(windows, db.settings());
         window->setWindows(windows);
         window->showWindow();
-        if (personal) {  // as the login leaves it
-            window->Label45->setText("11");
-            window->setWindowTitle("Personal Quillory !");
-            window->Load();
-        }
+        if (personal) enterPersonalMode();
         shell.boxes.clear();
     }
     // Record > Deleted Records...: the window it opened, or nothing.

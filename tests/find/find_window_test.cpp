@@ -57,11 +57,7 @@ struct Register : records_test::RecordsWindow {
         find::addFindWindow(windows, db.settings());
         window->setWindows(windows);
         window->showWindow();
-        if (personal) {  // as the login leaves it
-            window->Label45->setText("11");
-            window->setWindowTitle("Personal Quillory !");
-            window->Load();
-        }
+        if (personal) enterPersonalMode();
         QCoreApplication::processEvents();  // what the load left for the event loop
         shell.boxes.clear();
     }

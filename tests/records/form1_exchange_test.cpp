@@ -53,11 +53,7 @@ struct ExchangeWindow : RecordsWindow {
         db.addContact("reminder", ravi());
         db.addContact("personal", mohan());
         start();
-        if (personal) {  // as the login leaves it
-            window->Label45->setText("11");
-            window->setWindowTitle("Personal Quillory !");
-            window->Load();
-        }
+        if (personal) enterPersonalMode();
         shell.boxes.clear();
     }
     form1& w() { return *window; }

@@ -38,6 +38,12 @@ struct RecordsWindow {
         make();
         return window->showWindow();
     }
+    // The window in personal mode, as the login leaves it.
+    void enterPersonalMode() {
+        window->Label45->setText("11");
+        window->setWindowTitle("Personal Quillory !");
+        window->Load();
+    }
 };
 
 // A started window over ASHA alone (RecNo 7), no box shown yet.
