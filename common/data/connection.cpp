@@ -7,6 +7,7 @@
 #include "common/data/password_cache.h"
 #include "common/data/password_hash.h"
 #include "common/data/schema.h"
+#include "common/data/table_names.h"
 #include "common/registry/registry.h"
 
 #include <sys/stat.h>
@@ -56,13 +57,6 @@ void requireWritableFile(const std::filesystem::path& file) {
 
 bool hasAnyTable(Database& db) {
     Statement query(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table')");
-    query.step();
-    return query.integer(0) != 0;
-}
-
-bool hasTable(Database& db, std::string_view name) {
-    Statement query(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
-    query.bindText(1, name);
     query.step();
     return query.integer(0) != 0;
 }

@@ -257,12 +257,7 @@ std::int64_t ContactTable::lastRow() const {
 }
 
 bool ContactTable::hasUidTable() const {
-    if (!uidTable_) {
-        Statement find(*db_, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
-        find.bindText(1, kUidTable);
-        find.step();
-        uidTable_ = find.integer(0) != 0;
-    }
+    if (!uidTable_) uidTable_ = hasTable(*db_, kUidTable);
     return *uidTable_;
 }
 
@@ -278,12 +273,7 @@ void ContactTable::requireUidTable() {
 }
 
 bool ContactTable::hasKeptTable() const {
-    if (!keptTable_) {
-        Statement find(*db_, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
-        find.bindText(1, kKeptTable);
-        find.step();
-        keptTable_ = find.integer(0) != 0;
-    }
+    if (!keptTable_) keptTable_ = hasTable(*db_, kKeptTable);
     return *keptTable_;
 }
 

@@ -22,13 +22,6 @@ constexpr int kColumnCount = 13;
 
 std::string deletedTable() { return quotedName(kDeletedTable); }
 
-bool tableExists(Database& db, const char* name) {
-    Statement find(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
-    find.bindText(1, name);
-    find.step();
-    return find.integer(0) != 0;
-}
-
 bool isContactTable(const std::string& table) {
     for (const char* name : kContactTables)
         if (text::equalsIgnoringCase(table, name)) return true;
@@ -52,10 +45,10 @@ void keepDeletedRow(Database& db, const std::string& table, std::int64_t rowid) 
                " (id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, deleted TEXT NOT NULL, uid TEXT, " + kColumns +
                ", card TEXT, words TEXT)");
     requireCardColumn(db);
-    const bool uids = tableExists(db, kUidTable);
+    const bool uids = hasTable(db, kUidTable);
     const std::string uid = uids ? "(SELECT u.uid FROM " + quotedName(kUidTable) + " AS u WHERE u.tbl=?1 AND u.row=t.rowid)"
                                  : std::string("NULL");
-    const bool kept = uids && tableExists(db, kKeptTable);
+    const bool kept = uids && hasTable(db, kKeptTable);
     const auto ofKept = [&](const char* column) {
         return "(SELECT k." + std::string(column) + " FROM " + quotedName(kKeptTable) + " AS k WHERE k.tbl=?1 AND k.uid=" +
                uid + ")";
@@ -76,7 +69,7 @@ DeletedRecords::DeletedRecords(const Connection& connection, std::string_view ta
 
 DeletedRecords::~DeletedRecords() = default;
 
-bool DeletedRecords::hasTable() const { return tableExists(*db_, kDeletedTable); }
+bool DeletedRecords::hasTable() const { return data::hasTable(*db_, kDeletedTable); }
 
 std::vector<DeletedRecord> DeletedRecords::list() const {
     return list(std::nullopt, std::numeric_limits<std::size_t>::max());

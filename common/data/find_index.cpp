@@ -123,15 +123,8 @@ std::int64_t countOf(Database& db, const std::string& sql) {
     return count.integer(0);
 }
 
-bool tableExists(Database& db, const std::string& name) {
-    Statement find(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
-    find.bindText(1, name);
-    find.step();
-    return find.integer(0) != 0;
-}
-
 // Both are made when first needed, the UID table first; the triggers of each read the other.
-bool hasWordTables(Database& db) { return tableExists(db, kUidTable) && tableExists(db, kKeptTable); }
+bool hasWordTables(Database& db) { return hasTable(db, kUidTable) && hasTable(db, kKeptTable); }
 
 // A kept table of an earlier file has no words.
 bool hasKeptWords(Database& db) { return hasWordTables(db) && hasColumn(db, kKeptTable, "words"); }
@@ -343,7 +336,7 @@ bool isFindTrigger(std::string_view name, std::string_view table, std::string_vi
 void requireKeptWordsTriggers(Database& db) {
     if (!hasWordTables(db)) return;
     for (const char* table : kContactTables) {
-        if (!tableExists(db, changedName(table))) continue;  // no index, or one to be made anew
+        if (!hasTable(db, changedName(table))) continue;  // no index, or one to be made anew
         for (const Source source : kWordSources)
             for (const Kind kind : kKinds) db.execute(wordsTriggerSql(kind, table, source, true));
     }

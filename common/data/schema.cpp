@@ -23,12 +23,7 @@ bool isOwn(const ForeignObject& o, const std::string& sql) {
     return false;  // no view is
 }
 
-bool hasUidTable(Database& db) {
-    Statement find(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
-    find.bindText(1, kUidTable);
-    find.step();
-    return find.integer(0) != 0;
-}
+bool hasUidTable(Database& db) { return hasTable(db, kUidTable); }
 
 std::int64_t uidsOfDeletedRows(Database& db, const std::string& table) {
     Statement count(db, "SELECT count(*) FROM " + quotedName(kUidTable) + " AS u WHERE u.tbl=?1 AND NOT EXISTS (SELECT 1 FROM " +

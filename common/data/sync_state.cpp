@@ -117,10 +117,7 @@ bool SyncState::everyRowHasAUid(const ContactTable& table) {
     Database& db = *table.db_;
     Statement rows(db, "SELECT count(*) FROM " + table.quoted_);
     rows.step();
-    Statement hasTable(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
-    hasTable.bindText(1, kUidTable);
-    hasTable.step();
-    if (hasTable.integer(0) == 0) return rows.integer(0) == 0;
+    if (!hasTable(db, kUidTable)) return rows.integer(0) == 0;
     Statement uids(db, "SELECT count(*) FROM " + quotedName(kUidTable) + " WHERE tbl=?1");
     uids.bindText(1, table.table_);
     uids.step();

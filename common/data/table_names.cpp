@@ -21,6 +21,13 @@ std::string quotedText(std::string_view text) {
     return out + "'";
 }
 
+bool hasTable(Database& db, std::string_view name) {
+    Statement find(db, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
+    find.bindText(1, name);
+    find.step();
+    return find.integer(0) != 0;
+}
+
 bool hasColumn(Database& db, std::string_view table, std::string_view column) {
     Statement find(db, "SELECT EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE name=?2)");
     find.bindText(1, table);
