@@ -113,6 +113,7 @@ void Recordset::moveFirst() {
         noCurrentRow();
     }
     land(0);
+    place_ = 1;
 }
 
 void Recordset::moveLast() {
@@ -278,6 +279,28 @@ void Recordset::moveTo(Bookmark bookmark) {
     forgetWalk();
     chunk_.assign(1, id);  // the next move reads on from it, either way
     land(0);
+}
+
+std::int64_t Recordset::absolutePosition() const {
+    requireOpen();
+    requireRow();
+    if (!place_) place_ = countPlace();
+    return *place_;
+}
+
+// A count of the rows on the nearer side, judged by the ids at the ends (two index looks).
+std::int64_t Recordset::countPlace() const {
+    const std::string from = " FROM " + quotedName(table_);
+    Statement ends(*db_, "SELECT min(rowid), max(rowid)" + from);
+    ends.step();
+    const std::int64_t first = ends.integer(0);
+    const std::int64_t last = ends.integer(1);
+    const bool nearerTheEnd = rowid_ - first > last - rowid_;
+    Statement count(*db_, nearerTheEnd ? "SELECT count(*), (SELECT count(*)" + from + ")" + from + " WHERE rowid>?1"
+                                       : "SELECT count(*)" + from + " WHERE rowid<?1");
+    count.bind(1, rowid_);
+    count.step();
+    return nearerTheEnd ? count.integer(1) - count.integer(0) : count.integer(0) + 1;
 }
 
 void Recordset::requireOpen() const {
@@ -463,6 +486,13 @@ void Recordset::forgetCurrentRow() const {
 }
 
 void Recordset::land(std::size_t chunkIndex, Arrival arrival) {
+    if (place_ && arrival == Arrival::Forward && !removed_) {
+        ++*place_;
+    } else if (place_ && arrival == Arrival::Backward) {
+        --*place_;
+    } else if (arrival == Arrival::Jump) {
+        place_.reset();
+    }
     position_ = Position::Row;
     chunkIndex_ = chunkIndex;
     rowid_ = chunk_[chunkIndex];
@@ -472,6 +502,7 @@ void Recordset::land(std::size_t chunkIndex, Arrival arrival) {
 }
 
 void Recordset::leaveRows(Position position) {
+    place_.reset();
     position_ = position;
     read_ = false;
     arrival_ = Arrival::Jump;

@@ -79,6 +79,12 @@ public:
     Bookmark bookmark() const;
     void moveTo(Bookmark bookmark);
 
+    // The current row's place in stored order, 1 for the first. Known at once after
+    // moveFirst and followed through the steps from there; after a jump (moveLast, moveTo,
+    // a stored new row) it is counted at the first asking, from whichever end is nearer.
+    // Rows others store or remove before a followed place are seen at the next jump or end.
+    std::int64_t absolutePosition() const;
+
 private:
     // Empty: BOF and EOF both true, no row found in either direction.
     enum class Position { Bof, Row, Eof, Empty };
@@ -130,6 +136,7 @@ private:
     void forgetCurrentRow() const;  // the current row is gone: the position stays on it
     void land(std::size_t chunkIndex, Arrival arrival = Arrival::Jump);
     void leaveRows(Position position);  // to BOF, EOF or empty
+    std::int64_t countPlace() const;
     void stepForward();
     void stepBack();
     void insertPending();
@@ -161,6 +168,8 @@ private:
     mutable ColumnSet walkColumns_;                 // the columns the walk has read
     Arrival arrival_ = Arrival::Jump;
     std::int64_t cameFrom_ = 0;  // the row the last step left, when arrival_ is a step
+    // The current row's place, while it is known; a removed row's is that of the row after it.
+    mutable std::optional<std::int64_t> place_;
 
     // An add leaves the position alone: cancelUpdate then simply returns to it.
     Edit edit_ = Edit::None;

@@ -205,10 +205,12 @@ protected:
             const std::string& recNo = expected[static_cast<std::size_t>(*row)];
             EXPECT_EQ(rs.field(0).text(), recNo);
             EXPECT_EQ(rs.field(1).text(), "N" + recNo);
+            EXPECT_EQ(rs.absolutePosition(), *row + 1);
         } else {
             EXPECT_EQ(failureOf([&] { rs.field(0); }), data::kNoCurrentRow);
             EXPECT_EQ(failureOf([&] { rs.field(12); }), data::kNoCurrentRow);
             EXPECT_EQ(failureOf([&] { rs.setField(1, "X"); }), data::kNoCurrentRow);
+            EXPECT_EQ(failureOf([&] { rs.absolutePosition(); }), data::kNoCurrentRow);
         }
     }
 
@@ -262,6 +264,32 @@ TEST_P(RecordsetWalkTest, EveryMoveAgreesWithThePositionModel) {
         }
         EXPECT_EQ(other.blockedBy(), "") << "after run " << run;
     }
+}
+
+// Jumps land anywhere: the place is counted there, and followed by the steps after it.
+TEST_P(RecordsetWalkTest, APlaceAfterAJumpIsCountedAndFollowedFromThere) {
+    seed();
+    openOn();
+    if (expected.size() < 2) return;
+    std::vector<Recordset::Bookmark> marks;
+    for (; !rs.eof(); rs.moveNext()) marks.push_back(rs.bookmark());
+    const std::size_t size = marks.size();
+    for (const std::size_t at : {std::size_t{0}, size / 3, size / 2, size - 2, size - 1}) {
+        SCOPED_TRACE("row " + std::to_string(at));
+        rs.moveTo(marks[at]);
+        EXPECT_EQ(rs.absolutePosition(), static_cast<std::int64_t>(at + 1));
+        rs.moveNext();
+        if (at + 1 < size) {
+            EXPECT_EQ(rs.absolutePosition(), static_cast<std::int64_t>(at + 2));
+        }
+        rs.moveTo(marks[at]);
+        rs.movePrevious();
+        if (at > 0) {
+            EXPECT_EQ(rs.absolutePosition(), static_cast<std::int64_t>(at));
+        }
+    }
+    rs.moveLast();
+    EXPECT_EQ(rs.absolutePosition(), static_cast<std::int64_t>(size));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RecordsetWalkTest,
@@ -485,6 +513,10 @@ TEST(RecordsetFirstReadTest, ARowRemovedElsewhereBeforeItsFirstReadIsARemovedRow
 
         apply(t.rs, c.then);
         EXPECT_EQ(where(t.rs), c.landsOn);
+        if (c.landsOn != "BOF" && c.landsOn != "EOF") {  // the rows after the removed one moved up
+            const int recNo = std::stoi(c.landsOn);
+            EXPECT_EQ(t.rs.absolutePosition(), recNo > c.at + 1 ? recNo - 1 : recNo);
+        }
         EXPECT_EQ(storedRecNos(t.folder).size(), static_cast<std::size_t>(c.rows - 1));
     }
 }
@@ -538,6 +570,7 @@ TEST(RecordsetAddTest, AStoredNewRowStaysCurrentAndIsTheLastRow) {
 
         EXPECT_EQ(where(t.rs), "9000");
         EXPECT_EQ(t.rs.field(1).text(), "NEW");
+        EXPECT_EQ(t.rs.absolutePosition(), c.rows + 1);
         const std::vector<std::string> stored = storedRecNos(t.folder);
         EXPECT_EQ(stored.size(), static_cast<std::size_t>(c.rows + 1));
         EXPECT_EQ(stored.back(), "9000");
