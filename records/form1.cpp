@@ -78,6 +78,8 @@ void form1::Load() {
     } catch (const data::Error&) {
         // the count keeps its previous value; the window stays usable
     }
+    // A switch of mode, with the window shown: what it switched to.
+    sayShownRecord(currentMode() == modes::Mode::Public ? QStringLiteral("Public Mode") : QStringLiteral("Personal Mode"));
     // Once the window shows, so that a progress dialog has it to stand over.
     QTimer::singleShot(0, this, &form1::prepareFind);
 }

@@ -90,9 +90,10 @@ public:
 
     void movefields();
     void clearfield();
-    // A move leaves the focus on the button pressed: the screen reader is told where it led,
-    // by the record number and the name shown.
-    void sayShownRecord();
+    // A move, a save or a delete leaves the focus where it was: the screen reader is told
+    // where it led, by the place among the rows and the name shown, after `lead` (what was
+    // done) when there is one.
+    void sayShownRecord(const QString& lead = QString());
     // Update's two steps: the checks, then the writing and storing of the row. (`update`
     // hides QWidget::update in this class; the window never repaints itself by name.)
     void validate();

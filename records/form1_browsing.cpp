@@ -11,6 +11,9 @@
 
 #include <QLabel>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace records {
 
 // First, previous, next, last. Previous and next turn back at the ends, so a move never
@@ -41,10 +44,19 @@ void form1::move(void (data::Recordset::*step)(), bool (data::Recordset::*outsid
     }
 }
 
-// By what the window shows: the record's place among the rows would cost a count of the
-// rows before it at every move.
-void form1::sayShownRecord() {
-    toolkit::say(this, QStringLiteral("Record %1, %2").arg(label32[0]->text(), label32[2]->text()));
+// "Record 5 of 12, BOB SMITH": the place among the rows, the count the window keeps (never
+// less than the place, should another program have added rows), and the name shown.
+void form1::sayShownRecord(const QString& lead) {
+    if (!isVisible()) return;  // nobody to tell: the place is not counted for nothing
+    QString phrase;
+    try {
+        const std::int64_t place = rs_->absolutePosition();
+        phrase = QStringLiteral("Record %1 of %2").arg(place).arg(std::max<std::int64_t>(place, recordCount()));
+        if (const QString name = label32[2]->text(); !name.isEmpty()) phrase += QStringLiteral(", ") + name;
+    } catch (const data::Error&) {
+        phrase = QStringLiteral("No Records");
+    }
+    toolkit::say(this, lead.isEmpty() ? phrase : lead + QStringLiteral(", ") + phrase);
 }
 
 void form1::Command11_Click() {

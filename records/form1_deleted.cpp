@@ -37,6 +37,7 @@ void form1::showRestored(const data::Restored& restored) {
     try {
         rs_->moveTo(data::Recordset::Bookmark{restored.row});
         movefields();
+        sayShownRecord(QStringLiteral("Restored"));
     } catch (const data::Error&) {
         // removed again meanwhile: the display stays as it was
     }

@@ -6,6 +6,7 @@
 #include "common/data/recordset.h"
 #include "common/toolkit/multi_line_box.h"
 #include "common/toolkit/shell.h"
+#include "common/toolkit/spoken.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -76,6 +77,7 @@ void form1::Command5_Click() {
     clearfield();
     applyState(State::Add);
     showRecordNumber(proposedRecNo);
+    toolkit::say(this, QStringLiteral("New Record, Number %1").arg(proposedRecNo));
 }
 
 // Four digits are what can be typed; a proposal or a stored number may be longer and is
@@ -108,6 +110,7 @@ void form1::Command6_Click() {
     }
     copyDisplayToEntry();
     applyState(State::Modify);
+    sayShownRecord(QStringLiteral("Modifying"));
 }
 
 // The entry starts from what the display shows (so typing into the address display
@@ -162,6 +165,7 @@ void form1::deleteCurrentRow() {
     }
     if (rs_->eof()) rs_->moveLast();
     movefields();
+    if (answer == toolkit::Answer::Yes) sayShownRecord(QStringLiteral("Deleted"));
 }
 
 // Cancel
@@ -173,6 +177,7 @@ void form1::Command9_Click() {
     }
     if (Label17->text() == QLatin1String("an")) showLastRowAfterCancel();
     applyState(State::Browse);
+    sayShownRecord(QStringLiteral("Cancelled"));
 }
 
 // The row shown before Add New is not brought back: the last row is. When there is none to

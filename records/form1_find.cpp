@@ -26,6 +26,7 @@ bool form1::showFound(std::int64_t row) {
         return false;  // gone since it was found: the display stays as it was
     }
     movefields();
+    sayShownRecord();
     return true;
 }
 

@@ -104,6 +104,7 @@ void form1::update() {
         movefields();
     } catch (const data::Error&) {
     }
+    sayShownRecord(QStringLiteral("Saved"));
 }
 
 bool form1::reportedAsInUse(const data::Error& e) {

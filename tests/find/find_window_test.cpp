@@ -8,6 +8,7 @@
 #include "common/data/connection.h"
 #include "common/data/contact_finder.h"
 #include "common/toolkit/database_messages.h"
+#include "common/toolkit/spoken.h"
 #include "common/toolkit/units.h"
 #include "find/find_window.h"
 #include "records/form1.h"
@@ -250,6 +251,7 @@ TEST(FindWindow, ThePickedRecordIsShownWithTheCursorOnItAndTheWindowCloses) {
         p.pick(*w);
         EXPECT_TRUE(closed(w));
         EXPECT_EQ(shown(*r.window), "9 RAVI K");
+        EXPECT_EQ(toolkit::spokenNotice(r.window.get())->accessibleName(), "Record 3 of 3, RAVI K");
         r.window->Command2->click();  // Previous: from RAVI, stored after MOHAN
         EXPECT_EQ(shown(*r.window), "12 MOHAN");
         EXPECT_TRUE(r.shell.boxes.empty());

@@ -3,6 +3,7 @@
 #include "tests/records/records_fixture.h"
 
 #include "common/data/database_file.h"
+#include "common/toolkit/spoken.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -76,6 +77,7 @@ TEST(UndoDelete, BringsTheLastDeletedRecordBackAndShowsIt) {
         EXPECT_EQ(s.shown(), c.shows);
         EXPECT_EQ(s.w().label32[2]->text(), "N9");
         EXPECT_EQ(s.w().Label15->text(), "3");
+        EXPECT_EQ(toolkit::spokenNotice(&s.w())->accessibleName(), "Restored, Record 3 of 3, N9");
         EXPECT_EQ(s.stored(), c.stored);
         if (c.message) {
             ASSERT_EQ(s.shell.boxes.size(), 1u);

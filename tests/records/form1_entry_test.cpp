@@ -48,6 +48,11 @@ struct Window : RecordsWindow {
         return window->t1->text().isEmpty() && window->t2->text().isEmpty() && window->Label2->text().isEmpty();
     }
     const testing_support::MessageRecord* lastBox() const { return shell.boxes.empty() ? nullptr : &shell.boxes.back(); }
+    // What the screen reader was told last; empty when nothing yet.
+    std::string heard() const {
+        QWidget* notice = toolkit::spokenNotice(window.get());
+        return notice ? notice->accessibleName().toStdString() : std::string();
+    }
 };
 
 // On, off, or not looked at (a box of the hidden entry frame while browsing).
@@ -165,15 +170,66 @@ TEST(Browsing, EveryMoveTellsTheScreenReaderWhereItLed) {
         QPushButton* button;
         const char* heard;
     } steps[] = {
-        {w.Command3, "Record 9, N9"}, {w.Command4, "Record 12, N12"}, {w.Command3, "Record 12, N12"},
-        {w.Command1, "Record 7, N7"}, {w.Command2, "Record 7, N7"},
+        {w.Command3, "Record 2 of 3, N9"}, {w.Command4, "Record 3 of 3, N12"}, {w.Command3, "Record 3 of 3, N12"},
+        {w.Command2, "Record 2 of 3, N9"}, {w.Command1, "Record 1 of 3, N7"},  {w.Command2, "Record 1 of 3, N7"},
     };
     for (const auto& step : steps) {
         step.button->click();
-        QWidget* notice = toolkit::spokenNotice(&w);
-        ASSERT_NE(notice, nullptr) << step.button->objectName().toStdString();
-        EXPECT_EQ(notice->accessibleName().toStdString(), step.heard) << step.button->objectName().toStdString();
+        EXPECT_EQ(s.heard(), step.heard) << step.button->objectName().toStdString();
     }
+}
+
+// Each entry step leaves the focus on a box or a button: what it did is heard, then where
+// the cursor is.
+TEST(Browsing, WhatAnEntryDidIsHeard) {
+    Window s({7, 9, 12});
+    form1& w = s.w();
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        const char* heard;
+    } steps[] = {
+        {"Modify", [&] { w.Command3->click(), w.Command6->click(); }, "Modifying, Record 2 of 3, N9"},
+        {"Cancel of a change", [&] { w.Command9->click(); }, "Cancelled, Record 2 of 3, N9"},
+        {"Modify and Update", [&] { w.Command6->click(), w.tnam->setText("NINE"), w.Command8->click(); },
+         "Saved, Record 2 of 3, NINE"},
+        {"Add New", [&] { w.Command5->click(); }, "New Record, Number 13"},
+        {"Cancel of the new record", [&] { w.Command9->click(); }, "Cancelled, Record 3 of 3, N12"},
+        {"Add New and Update",
+         [&] {
+             w.Command5->click();
+             w.cat1->setEditText("Mr.");
+             w.tnam->setText("NEW");
+             w.cmbdd->setCurrentIndex(0);
+             w.cmbmm->setCurrentIndex(0);
+             w.txtyr->setText("1990");
+             w.Command8->click();
+         },
+         "Saved, Record 4 of 4, NEW"},
+        {"Delete of the last", [&] { s.shell.answers = {Answer::Yes}, w.Command7->click(); }, "Deleted, Record 3 of 3, N12"},
+        {"Delete of the first",
+         [&] { w.Command1->click(), s.shell.answers = {Answer::Yes}, w.Command7->click(); },
+         "Deleted, Record 1 of 2, NINE"},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(s.heard(), step.heard) << step.step;
+    }
+}
+
+// The window stays shown through a switch of mode: the mode it came to is heard, and where.
+TEST(Browsing, ASwitchOfModeIsHeard) {
+    Window s({7, 9, 12});
+    s.db.addContact("personal", numbered(40));
+    s.db.addContact("personal", numbered(41));
+    s.enterPersonalMode();
+    EXPECT_EQ(s.heard(), "Personal Mode, Record 1 of 2, N40");
+    s.w().login->setText("&Back To Normal Mode");
+    s.w().login->trigger();
+    EXPECT_EQ(s.heard(), "Public Mode, Record 1 of 3, N7");
+    s.db.runSql("DELETE FROM reminder");
+    s.w().Load();
+    EXPECT_EQ(s.heard(), "Public Mode, No Records");
 }
 
 TEST(Browsing, EveryMoveOnAnEmptyTableSaysSoAndBlanks) {
