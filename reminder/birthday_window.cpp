@@ -105,6 +105,7 @@ void BirthdayWindow::makeList() {
     toolkit::setBackColor(List1, kListBack);
     toolkit::setForeColor(List1, kListText);
     toolkit::place(List1, 1380, 840, 3255, 1290);
+    toolkit::startAtFirstEntry(List1);
 }
 
 void BirthdayWindow::makeClosingLabel(const BirthdayWindowLook& look) {

@@ -57,6 +57,9 @@ Form1::Form1(const settings::InstallSettings& settings) : BirthdayWindow(kLook),
     Label7->setToolTip(QString::fromUtf8(maker::kHomepageToolTip));
     Label7->setCursor(toolkit::pointingHand(5, 0));
     Label8 = closer();
+    // Each caption is its value's label, not a text of the window's own to speak with its title.
+    Label4->setBuddy(Label6);
+    Label5->setBuddy(Label7);
     setBackColor(kWindowBack);
 
     toolkit::onMouseMove(Label6, [this] { Label6_MouseMove(); });

@@ -142,6 +142,7 @@ void form6::makeFrames() {
     List1->setFont(verdana(9.75));
     toolkit::setForeColor(List1, kCaptionText);
     place(List1, 150, 240, 3015, 3900);
+    toolkit::startAtFirstEntry(List1);
     Frame1 = new QGroupBox(Frame2);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     place(Frame1, 3240, 120, 3855, 4030);
@@ -335,6 +336,11 @@ void form6::List1_Click(const QModelIndex& current) {
         showDataFailure(e.number());
     }
     showDetails(record);
+    // The focus stays on the list, whose entry is only the number: the details are heard.
+    QStringList heard;
+    for (const QString* detail : {&record.name, &record.phone, &record.email})
+        if (!detail->trimmed().isEmpty()) heard << detail->trimmed();
+    toolkit::say(this, heard.join(QStringLiteral(", ")));
 }
 
 void form6::showDetails(const FoundRecord& record) {

@@ -1,8 +1,12 @@
 #include "common/toolkit/accessibility.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace toolkit {
 namespace {
@@ -12,7 +16,44 @@ QString spokenCaption(QString text) {
     return text;
 }
 
+class FirstEntryStart final : public QObject {
+public:
+    explicit FirstEntryStart(QAbstractItemView* list) : QObject(list), list_(list) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+            chooseFirst();
+            // Qt tells of the list's own focus after this event, and the reader then speaks
+            // the list alone: the entry is told of once that is done.
+            QTimer::singleShot(0, list_, [list = list_] { tellOfCurrentEntry(list); });
+        }
+        return false;
+    }
+
+private:
+    void chooseFirst() {
+        const QAbstractItemModel* model = list_->model();
+        if (!model || list_->currentIndex().isValid()) return;
+        const QModelIndex first = model->index(0, 0, list_->rootIndex());
+        if (first.isValid()) list_->setCurrentIndex(first);
+    }
+
+    // As the list tells of a move to an entry; its rows are its accessible children.
+    static void tellOfCurrentEntry(QAbstractItemView* list) {
+        const QModelIndex current = list->currentIndex();
+        if (!list->hasFocus() || !current.isValid()) return;
+        QAccessibleEvent focus(list, QAccessible::Focus);
+        focus.setChild(current.row());
+        QAccessible::updateAccessibility(&focus);
+    }
+
+    QAbstractItemView* list_;
+};
+
 }  // namespace
+
+void startAtFirstEntry(QAbstractItemView* list) { list->installEventFilter(new FirstEntryStart(list)); }
 
 void nameByCaption(QWidget* control, QLabel* caption) {
     const QString name = spokenCaption(caption->text());

@@ -1,6 +1,7 @@
 #pragma once
 // Controls named for screen readers by the captions the user sees beside them.
 
+class QAbstractItemView;
 class QLabel;
 class QString;
 class QWidget;
@@ -16,5 +17,10 @@ void nameByCaption(QWidget* control, QLabel* caption);
 // A caption nobody sees, beside a control whose seen caption names a group of controls
 // (the day, month and year of one date).
 QLabel* nameByUnseenCaption(QWidget* control, const QString& text);
+
+// A list the keyboard brings the focus to, with no entry chosen yet, starts at its first
+// entry, chosen as Down would choose it: a screen reader then speaks that entry, not only
+// how many there are.
+void startAtFirstEntry(QAbstractItemView* list);
 
 }  // namespace toolkit

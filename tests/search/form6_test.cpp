@@ -170,6 +170,8 @@ TEST(SearchWindow, TheSecondListedRecordFillsTheDetailBoxes) {
     EXPECT_EQ(form->Text9->text(), QString::fromStdString(m.city));
     EXPECT_EQ(form->Text10->text(), QString::fromStdString(m.country));
     EXPECT_EQ(form->Text2->text(), QString::fromStdString(m.email));
+    // The list's entry is only the number: the name, phone and e-mail are heard.
+    EXPECT_EQ(toolkit::spokenNotice(form)->accessibleName(), QString::fromStdString("MOHAN, " + m.phone + ", " + m.email));
 
     select(*form, 0);
     EXPECT_EQ(form->Text4->text(), date("07", "11", "1985"));

@@ -1,12 +1,17 @@
 // What a window that says a phrase offers the screen reader: one unseen notification, named
-// by the last phrase, and the focus left where it was. (Offscreen, Qt hands its events to no
-// bridge at all: that each phrase is heard is the end-to-end test's part.)
+// by the last phrase, and the focus left where it was; and a list that the keyboard reaches
+// starts at an entry to speak. (Offscreen, Qt hands its events to no bridge at all: that each
+// phrase and entry is heard is the end-to-end test's part.)
 
 #include "common/toolkit/spoken.h"
 
+#include "common/toolkit/accessibility.h"
+
 #include <QAccessible>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -69,3 +74,42 @@ TEST(Spoken, NothingIsSaidForAnEmptyPhraseOrAWindowNotShown) {
 }
 
 }  // namespace
+
+// A list reached by the keyboard with nothing chosen starts at its first entry; a click, a
+// list already somewhere and an empty list are left as they are.
+TEST(ListStart, TheKeyboardBringsAListToItsFirstEntry) {
+    const struct {
+        const char* name;
+        int entries;
+        int chosen;  // -1: none before the focus comes
+        Qt::FocusReason reason;
+        int current;
+    } cases[] = {
+        {"Tab", 3, -1, Qt::TabFocusReason, 0},
+        {"Shift+Tab", 3, -1, Qt::BacktabFocusReason, 0},
+        {"a click", 3, -1, Qt::MouseFocusReason, -1},
+        {"already at an entry", 3, 2, Qt::TabFocusReason, 2},
+        {"empty", 0, -1, Qt::TabFocusReason, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        auto* list = new QListWidget(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(list);
+        for (int i = 0; i < c.entries; ++i) list->addItem(QStringLiteral("entry %1").arg(i));
+        if (c.chosen >= 0) list->setCurrentRow(c.chosen);
+        toolkit::startAtFirstEntry(list);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        list->setFocus(c.reason);
+        EXPECT_EQ(list->currentRow(), c.current);
+        if (c.current >= 0) {
+            EXPECT_TRUE(list->item(c.current)->isSelected()) << "chosen as Down would choose it";
+        }
+    }
+}
