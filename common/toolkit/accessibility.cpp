@@ -1,11 +1,11 @@
 #include "common/toolkit/accessibility.h"
 
-#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QTimer>
 
 namespace toolkit {
@@ -18,7 +18,7 @@ QString spokenCaption(QString text) {
 
 class FirstEntryStart final : public QObject {
 public:
-    explicit FirstEntryStart(QAbstractItemView* list) : QObject(list), list_(list) {}
+    explicit FirstEntryStart(QListView* list) : QObject(list), list_(list) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -39,8 +39,8 @@ private:
         if (first.isValid()) list_->setCurrentIndex(first);
     }
 
-    // As the list tells of a move to an entry; its rows are its accessible children.
-    static void tellOfCurrentEntry(QAbstractItemView* list) {
+    // As the list tells of a move to an entry: a list's rows are its accessible children.
+    static void tellOfCurrentEntry(QListView* list) {
         const QModelIndex current = list->currentIndex();
         if (!list->hasFocus() || !current.isValid()) return;
         QAccessibleEvent focus(list, QAccessible::Focus);
@@ -48,12 +48,12 @@ private:
         QAccessible::updateAccessibility(&focus);
     }
 
-    QAbstractItemView* list_;
+    QListView* list_;
 };
 
 }  // namespace
 
-void startAtFirstEntry(QAbstractItemView* list) { list->installEventFilter(new FirstEntryStart(list)); }
+void startAtFirstEntry(QListView* list) { list->installEventFilter(new FirstEntryStart(list)); }
 
 void nameByCaption(QWidget* control, QLabel* caption) {
     const QString name = spokenCaption(caption->text());

@@ -1,8 +1,8 @@
 #pragma once
 // Controls named for screen readers by the captions the user sees beside them.
 
-class QAbstractItemView;
 class QLabel;
+class QListView;
 class QString;
 class QWidget;
 
@@ -21,6 +21,6 @@ QLabel* nameByUnseenCaption(QWidget* control, const QString& text);
 // A list the keyboard brings the focus to, with no entry chosen yet, starts at its first
 // entry, chosen as Down would choose it: a screen reader then speaks that entry, not only
 // how many there are.
-void startAtFirstEntry(QAbstractItemView* list);
+void startAtFirstEntry(QListView* list);
 
 }  // namespace toolkit

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include <mutex>
@@ -9,7 +10,9 @@
 namespace toolkit {
 namespace {
 
-// Takes no room: it is only ever heard.
+// Takes no room: it is only ever heard. The reader speaks what happens in the active window
+// only, so a phrase for a window that is not active yet (shown again after a login, or behind
+// a modal window about to close) is said once it is, after what the activation brings.
 class Notice final : public QWidget {
 public:
     explicit Notice(QWidget* window) : QWidget(window) {
@@ -17,7 +20,37 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(0, 0);
+        window->installEventFilter(this);
     }
+
+    void say(const QString& phrase) {
+        setAccessibleName(phrase);
+        waiting_ = !window()->isActiveWindow();
+        if (!waiting_) announce();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && waiting_) {
+            waiting_ = false;
+            QTimer::singleShot(0, this, &Notice::announce);
+        }
+        return false;
+    }
+
+private:
+    void announce() {
+        if (!isVisible()) {
+            show();  // shown is what the reader speaks
+            return;
+        }
+        // Already shown: told again that it is, which the reader speaks each time, the same
+        // phrase twice too.
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+
+    bool waiting_ = false;
 };
 
 class NoticeInterface final : public QAccessibleWidget {
@@ -46,17 +79,8 @@ void say(QWidget* widget, const QString& phrase) {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(noticeInterface); });
     Notice* notice = noticeOf(window);
-    if (!notice) {
-        notice = new Notice(window);
-        notice->setAccessibleName(phrase);
-        notice->show();  // shown is what the reader speaks
-        return;
-    }
-    notice->setAccessibleName(phrase);
-    // Already shown: told again that it is, which the reader speaks each time, the same
-    // phrase twice too.
-    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    if (!notice) notice = new Notice(window);
+    notice->say(phrase);
 }
 
 }  // namespace toolkit

@@ -10,8 +10,9 @@ class QWidget;
 
 namespace toolkit {
 
-// Has the screen reader say `phrase` once, in the window that holds `widget`. Nothing is
-// said for a window not shown, nor for an empty phrase.
+// Has the screen reader say `phrase` once, in the window that holds `widget`: at once when
+// the window is in front, otherwise once it comes there. Nothing is said for a window not
+// shown, nor for an empty phrase.
 void say(QWidget* widget, const QString& phrase);
 
 // The window's notification, once something has been said in it (tests look for it).

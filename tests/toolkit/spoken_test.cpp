@@ -28,8 +28,11 @@ struct Window {
         layout->addWidget(box);
         layout->addWidget(next);
     }
+    // Shown and in front, the focus on Next.
     void show() {
         w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         next->setFocus();
     }
 };
@@ -73,7 +76,21 @@ TEST(Spoken, NothingIsSaidForAnEmptyPhraseOrAWindowNotShown) {
     EXPECT_EQ(toolkit::spokenNotice(shown.next), nullptr);
 }
 
-}  // namespace
+// Shown behind another window (as the records window is while a login or a find closes): the
+// phrase names the notice at once and is told once the window is in front.
+TEST(Spoken, AWindowBehindAnotherIsToldWhenItComesToTheFront) {
+    Window behind;
+    behind.w.show();
+    Window front;
+    front.show();
+    toolkit::say(behind.next, QStringLiteral("Personal Mode, Record 1 of 2, ANN LEE"));
+    QWidget* notice = toolkit::spokenNotice(behind.next);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->accessibleName(), QStringLiteral("Personal Mode, Record 1 of 2, ANN LEE"));
+    EXPECT_FALSE(notice->isVisible()) << "nothing is told to a window the reader does not follow";
+    behind.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }));
+}
 
 // A list reached by the keyboard with nothing chosen starts at its first entry; a click, a
 // list already somewhere and an empty list are left as they are.
@@ -113,3 +130,5 @@ TEST(ListStart, TheKeyboardBringsAListToItsFirstEntry) {
         }
     }
 }
+
+}  // namespace
