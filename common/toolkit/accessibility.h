@@ -1,5 +1,6 @@
 #pragma once
-// Controls named for screen readers by the captions the user sees beside them.
+// Controls named for screen readers by the captions the user sees beside them, and lists
+// that the keyboard brings to an entry to speak.
 
 class QLabel;
 class QListView;
