@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real Quillory with the screen reader Orca: each step that leaves the focus where it was
 # (a move, Add New, Cancel, Modify and Update, Delete, a switch of mode) is heard as what it
-# did and where it led; in the search window the result line is heard, and the list, reached by Tab, speaks its first entry and the details it fills in.
+# did and where it led; ".." is heard as its message; in the search window the result line is
+# heard, and the list, reached by Tab, speaks its first entry and the details it fills in.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/orca_lib.sh"
 
@@ -25,6 +26,11 @@ window=$(wait_window "Public Quillory !") || true
 focus "$window"
 # Keys pressed before the reader has taken in the window would be heard against nothing.
 wait_spoken "Add New push button."
+
+step "..: the count is said in its message"
+heard_after shift+Tab "Total Records push button."
+heard_after space "Total Records :: 3."
+heard_after Return "Total Records push button."
 
 step "moves: the place among the records and the name"
 heard_after ctrl+n "notification Record 2 of 3, PERSON 2."
