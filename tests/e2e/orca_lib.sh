@@ -5,6 +5,7 @@
 #   speech_mark         the number of things said so far, for spoken_since and wait_spoken
 #   spoken_since MARK   what was said after MARK, one utterance a line
 #   wait_spoken TEXT [MARK]  waits until TEXT (the whole utterance) is said after MARK
+#   heard_after KEYS TEXT    presses KEYS and waits until TEXT is said after them
 
 # Its own settings: no speech synthesiser (what it would say is in the debug file all the
 # same), no braille, no sound, no echo of the keys pressed.
@@ -60,4 +61,11 @@ wait_spoken() {
         sleep 0.1
     done
     fail "Orca did not say \"$text\"; it said: $(spoken_since "$mark" | tr '\n' '|')"
+}
+
+heard_after() {
+    local mark
+    mark=$(speech_mark)
+    press $1
+    wait_spoken "$2" "$mark"
 }

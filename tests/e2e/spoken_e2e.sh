@@ -11,14 +11,6 @@ start_orca
 make_program_folder 3
 "$TOOLS/seed-contacts" "$prog/address.mdb" personal 2 40
 
-# Presses the keys $1 and waits until $2 is heard after them.
-heard_after() {
-    local mark
-    mark=$(speech_mark)
-    press $1
-    wait_spoken "$2" "$mark"
-}
-
 "$prog/Quillory" &
 pid=$!
 window=$(wait_window "Public Quillory !") || true

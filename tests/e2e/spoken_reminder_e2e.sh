@@ -11,20 +11,17 @@ make_program_folder 0
 today=$(date +%m-%d)
 "$TOOLS/seed-contacts" "$prog/address.mdb" reminder 2 1 "1980-$today"
 
-# Presses the keys $1 and waits until $2 is heard after them. A run that crosses midnight
-# sees no birthdays: it proves nothing either way.
-heard_after() {
-    local mark
-    mark=$(speech_mark)
-    press $1
+# A run that crosses midnight sees no birthdays: it proves nothing either way.
+heard_today() {
+    ( heard_after "$@" ) && return 0
     [ "$(date +%m-%d)" = "$today" ] || { echo "SKIP: the day changed during the test"; exit 77; }
-    wait_spoken "$2" "$mark"
+    exit 1
 }
 
 # In the window now in front: the caption, the first entry, "THANK U !", which closes it.
 walk_the_window() {
-    heard_after Tab "1.   PERSON 1."
-    heard_after Tab "THANK U ! push button."
+    heard_today Tab "1.   PERSON 1."
+    heard_today Tab "THANK U ! push button."
     press Return
 }
 
@@ -35,7 +32,7 @@ window=$(wait_window "Public Quillory !") || true
 [ -n "$window" ] || fail "no records window"
 focus "$window"
 wait_spoken "Add New push button."
-heard_after ctrl+r "Public Quillory - Reminder ! dialog."
+heard_today ctrl+r "Public Quillory - Reminder ! dialog."
 reminder=$(wait_window "Public Quillory - Reminder !") || true
 [ -n "$reminder" ] || fail "no reminder window"
 walk_the_window
@@ -52,7 +49,7 @@ box=$(wait_window "Do You Like To See The Record ?") || true
 [ -n "$box" ] || fail "no question"
 wait_spoken "Yes push button."
 focus "$box"
-heard_after Return "Public Quillory - Reminder ! dialog."
+heard_today Return "Public Quillory - Reminder ! dialog."
 walk_the_window
 wait_exit "$pid"
 [ "$code" -eq 0 ] || fail "reminder ended with $code"
