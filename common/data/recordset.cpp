@@ -84,6 +84,7 @@ void Recordset::open(std::string_view query, const Connection& connection, int, 
     try {
         if (readChunk(sql_.first, std::nullopt, false)) {
             land(0);
+            place_ = 1;
         } else {
             leaveRows(Position::Empty);
         }
