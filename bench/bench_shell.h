@@ -35,6 +35,7 @@ public:
     void startCommand(const QString&) override {}
     void selectWholeText() override {}
     QString systemDirectory() override { return QStringLiteral("/usr/lib"); }
+    bool screenReaderOn() override { return false; }
 
     int messages() const { return messages_; }
 

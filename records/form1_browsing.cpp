@@ -47,7 +47,8 @@ void form1::move(void (data::Recordset::*step)(), bool (data::Recordset::*outsid
 // "Record 5 of 12, BOB SMITH": the place among the rows, the count the window keeps (never
 // less than the place, should another program have added rows), and the name shown.
 void form1::sayShownRecord(const QString& lead) {
-    if (!isVisible()) return;  // nobody to tell: the place is not counted for nothing
+    // Nobody to tell: the place is not counted for nothing.
+    if (!isVisible() || !toolkit::shell().screenReaderOn()) return;
     QString phrase;
     try {
         const std::int64_t place = rs_->absolutePosition();

@@ -3,6 +3,7 @@
 #include "common/toolkit/instance_lock.h"
 #include "common/toolkit/progress.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QEventLoop>
@@ -254,6 +255,8 @@ void DesktopShell::startCommand(const QString& address) {
 void DesktopShell::selectWholeText() { queueSelectWholeText(); }
 
 QString DesktopShell::systemDirectory() { return QStringLiteral("/usr/lib"); }
+
+bool DesktopShell::screenReaderOn() { return QAccessible::isActive(); }
 
 void queueSelectWholeText() {
     QCoreApplication::postEvent(new SelectWholeTextEvent, new QEvent(QEvent::User));

@@ -61,6 +61,8 @@ public:
     virtual void selectWholeText() = 0;
     // Where the platform keeps its system libraries.
     virtual QString systemDirectory() = 0;
+    // A screen reader follows the program: what only it needs is worked out for it alone.
+    virtual bool screenReaderOn() = 0;
 };
 
 Shell& shell();
@@ -89,6 +91,7 @@ public:
     void startCommand(const QString& address) override;
     void selectWholeText() override;
     QString systemDirectory() override;
+    bool screenReaderOn() override;
 };
 
 // Posts Home and Shift+End to the event queue, for the focus widget at delivery time.

@@ -179,6 +179,16 @@ TEST(Browsing, EveryMoveTellsTheScreenReaderWhereItLed) {
     }
 }
 
+// With no screen reader listening, a move says nothing: its place is not even counted.
+TEST(Browsing, NothingIsCountedForNobody) {
+    Window s({7, 9, 12});
+    s.shell.screenReader = false;
+    s.w().Command4->click();
+    s.w().Command2->click();
+    EXPECT_EQ(s.heard(), "");
+    EXPECT_EQ(s.shown(), "9");
+}
+
 // Each entry step leaves the focus on a box or a button: what it did is heard, then where
 // the cursor is.
 TEST(Browsing, WhatAnEntryDidIsHeard) {

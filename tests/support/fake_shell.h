@@ -73,6 +73,7 @@ public:
     void startCommand(const QString& address) override { started.push_back(address); }
     void selectWholeText() override;
     QString systemDirectory() override { return QStringLiteral("/usr/lib"); }
+    bool screenReaderOn() override { return screenReader; }
 
     // Planned answers, used in order; with none left a box answers Ok (or No for Yes/No).
     std::deque<toolkit::Answer> answers;
@@ -100,6 +101,7 @@ public:
     std::vector<QString> started;
     QList<QPointer<QWidget>> modals;
     int selections = 0;
+    bool screenReader = true;  // listening, so that what is said can be checked
 
     QDate todayDate{2026, 12, 22};
     QTime nowTime{12, 0, 0};
