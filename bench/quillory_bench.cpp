@@ -618,6 +618,11 @@ void bareLogin(benchmark::State& state, const ProgramFolder& folder) {
 
 // ---- (h) the deleted records window
 
+QString lastMessage() {
+    const auto* quiet = dynamic_cast<const bench::BenchShell*>(&toolkit::shell());
+    return quiet ? quiet->lastMessage() : QString();
+}
+
 bool hasDeletedTable(sqlite3* db) {
     const BareStatement find =
         bench::prepareBare(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='quillory_deleted'");
@@ -659,7 +664,7 @@ void deletedRecordsWindow(benchmark::State& state, const ProgramFolder& folder) 
     for (auto _ : state) {
         deleted::DeletedRecordsWindow window(records, folder.settings());
         if (!window.Load()) {
-            state.SkipWithError("no deleted records");
+            state.SkipWithError(("the window did not open: " + lastMessage().toStdString()).c_str());
             break;
         }
         window.show();
