@@ -115,7 +115,7 @@ def operations(runs, keep):
     return seen
 
 
-MAIN_ORDER = ["Load", "First", "Last", "Next+Previous at first", "Next+Previous at middle", "Next+Previous at last",
+MAIN_ORDER = ["Load", "Row-id scan in row-id order", "First", "Last", "Next+Previous at first", "Next+Previous at middle", "Next+Previous at last",
               "movefields at first", "movefields at middle", "movefields at last", "Birthdays: scan",
               "Birthdays: reminder program", "Birthdays: reminder window", "Search *", "Search by number",
               "Add New + Update", "Delete", "Export vCard", "Import vCard", "Login", "Change of password"]

@@ -108,6 +108,19 @@ void bareRowIdScan(benchmark::State& state, const ProgramFolder& folder) {
     }
 }
 
+// The same count of row ids in the order of the table's own tree, the order a cursor keeps:
+// the engine's plain row-id scan above takes them from the smaller index of record numbers.
+void bareRowIdOrderScan(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement ids = bench::prepareBare(db.get(), "SELECT rowid FROM reminder NOT INDEXED ORDER BY rowid");
+    for (auto _ : state) {
+        std::int64_t rows = 0;
+        while (sqlite3_step(ids.get()) == SQLITE_ROW) ++rows;
+        sqlite3_reset(ids.get());
+        if (!rowsSeen(state, rows, folder.rows())) break;
+    }
+}
+
 // ---- (b) the moves and the display at the first, middle and last row
 
 enum class Where { First, Middle, Last };
@@ -718,6 +731,7 @@ void add(long rows, const std::string& operation, const Work& work, const Work& 
 void addAll(long rows) {
     using namespace std::placeholders;
     add(rows, "Load", loadWindow, bareRowIdScan);
+    add(rows, "Row-id scan in row-id order", bareRowIdOrderScan, bareRowIdScan);
     add(rows, "First", std::bind(moveFirstOrLast, _1, _2, false), std::bind(bareFirstOrLast, _1, _2, false));
     add(rows, "Last", std::bind(moveFirstOrLast, _1, _2, true), std::bind(bareFirstOrLast, _1, _2, true));
     const std::pair<Where, const char*> places[] = {
