@@ -229,8 +229,10 @@ def targets_table(f):
                  f"Load with its count {x(walks['Load'])}; birthdays "
                  + span([walks["Birthdays: scan"], walks["Birthdays: reminder program"], walks["Birthdays: reminder window"]]))
     missed = [name for name, r in walks.items() if r is not None and r > 1.5]
+    walked = any(r is not None for r in walks.values())
     rows.append(("every whole-table walk at most 1.5 x its bare scan, at 1,000,000", walk_text,
-                 "met" if not missed else "missed for " + ", ".join(missed) + " (below)"))
+                 "not measured" if not walked else "met" if not missed
+                 else "missed for " + ", ".join(missed) + " (below)"))
     rows.append(("a move, a display, a save at 1,000,000 within 2 x their cost at 1,000",
                  f"moves {span(moves)}, displays {span(displays)}, saves {span(saves)}",
                  verdict(all_within(moves + displays + saves, 2.0))))
@@ -289,7 +291,9 @@ def inline(f):
     birthdays = [f.ratio(L, op) for op in ("Birthdays: scan", "Birthdays: reminder program", "Birthdays: reminder window")]
     return {"load-ratio": x(f.ratio(L, "Load")), "birthday-ratios": span(birthdays),
             "search-longest": f"{f.counter(L, 'Search *', 'longest_ms') or 0:.0f} ms",
-            "search-number-longest": f"{f.counter(L, 'Search by number', 'longest_ms') or 0:.0f} ms"}
+            "search-number-longest": f"{f.counter(L, 'Search by number', 'longest_ms') or 0:.0f} ms",
+            "rowid-order-ratio": x(f.ratio(L, "Row-id scan in row-id order")),
+            "load-against-order": x(f.ratio(L, "Load", "Row-id scan in row-id order"))}
 
 
 def fill(page, parts, values):

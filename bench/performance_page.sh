@@ -6,8 +6,8 @@
 #   bench/performance_page.sh [CORES]        e.g. bench/performance_page.sh 8-13
 #
 # CORES (taskset's list; default: all) pins the build and every run. REPS (default 3)
-# repetitions of each benchmark, their median shown; the first sync at 100,000 (about 100 s
-# a run) runs once. The raw output stays in build-bench/performance-run/.
+# repetitions of each benchmark, their median shown; the syncs with a vdir run once (each
+# sets out from a first sync, about 100 s at 100,000). The raw output stays in build-bench/performance-run/.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,7 +33,7 @@ git diff --quiet HEAD || commit="$commit (with changes not committed)"
     echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc --all) cores, the run on ${cores:-all of them}"
     echo "System: $(. /etc/os-release && echo "$PRETTY_NAME"), $(c++ --version | head -1), SQLite $(sqlite3 --version 2> /dev/null | cut -d' ' -f1), Release build"
     echo "Load average at start: $(cut -d' ' -f1 /proc/loadavg)"
-    echo "Repetitions: the median of $reps runs of each benchmark (the first sync at 100,000: one), each run of one iteration when it takes longer than 0.2 s."
+    echo "Repetitions: the median of $reps runs of each benchmark (the two syncs with a vdir: one), each run of one iteration when it takes longer than 0.2 s."
 } > "$out/machine.txt"
 cat "$out/machine.txt"
 
@@ -46,9 +46,9 @@ bench_part() {  # NAME SIZE FILTER REPETITIONS
 }
 
 for size in 1000 100000 1000000; do
-    bench_part "$size" "$size" "-Import|Sync vdir: first" "$reps"
+    bench_part "$size" "$size" "-Import|Sync vdir" "$reps"
     bench_part "$size-import" "$size" "Import" "$reps"
-    [ "$size" -gt 100000 ] || bench_part "$size-first-sync" "$size" "Sync vdir: first" 1
+    [ "$size" -gt 100000 ] || bench_part "$size-sync" "$size" "Sync vdir" 1
 done
 echo "== side by side with abook" >&2
 "${pin[@]}" "$root/bench/side_by_side.sh" "$build" > "$out/side_by_side.txt" 2>&1 ||
