@@ -272,7 +272,7 @@ def run_paragraph(folder):
     return [f"The tables marked as generated on this page come from one run of commit {info.get('Commit', '?')} "
             f"on {info.get('Date', '?')}, here: {info.get('Machine', '?')}; {info.get('System', '')}; "
             f"load average {info.get('Load average at start', '?')} as the run began. "
-            f"{info.get('Repetitions', '')} "
+            f"{info.get('Repetitions', '')[:1].upper()}{info.get('Repetitions', '')[1:]} "
             "`bench/performance_page.sh` makes them again (see How to run)."]
 
 
@@ -293,6 +293,7 @@ def inline(f):
             "search-longest": f"{f.counter(L, 'Search *', 'longest_ms') or 0:.0f} ms",
             "search-number-longest": f"{f.counter(L, 'Search by number', 'longest_ms') or 0:.0f} ms",
             "rowid-order-ratio": x(f.ratio(L, "Row-id scan in row-id order")),
+            "last-largest": f.time(L, "Last"), "last-growth": x(f.growth(L, "Last")),
             "load-against-order": x(f.ratio(L, "Load", "Row-id scan in row-id order"))}
 
 
