@@ -16,8 +16,9 @@ BenchShell::BenchShell() { toolkit::setShell(this); }
 
 BenchShell::~BenchShell() { toolkit::setShell(nullptr); }
 
-toolkit::Answer BenchShell::messageBox(const QString&, const QString&, toolkit::Icon, toolkit::Buttons buttons) {
+toolkit::Answer BenchShell::messageBox(const QString& text, const QString&, toolkit::Icon, toolkit::Buttons buttons) {
     ++messages_;
+    lastMessage_ = text;
     return buttons == toolkit::Buttons::YesNo ? toolkit::Answer::No : toolkit::Answer::Ok;
 }
 

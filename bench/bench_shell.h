@@ -38,10 +38,13 @@ public:
     bool screenReaderOn() override { return false; }
 
     int messages() const { return messages_; }
+    // What the last message box said: a window's own word for a failure.
+    const QString& lastMessage() const { return lastMessage_; }
 
 private:
     QDate today_{2026, 12, 22};
     int messages_ = 0;
+    QString lastMessage_;
 };
 
 }  // namespace bench

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 namespace bench {
 namespace {
 
@@ -164,8 +166,14 @@ std::string shellWord(const std::string& text) {
 std::string quilloryDb() { return shellWord((std::filesystem::path(QUILLORY_BENCH_BIN) / "quillory-db").string()); }
 
 void runProcess(benchmark::State& state, const std::string& command) {
-    for (auto _ : state)
-        if (std::system((command + " > /dev/null 2>&1").c_str()) == -1) state.SkipWithError("cannot start it");
+    for (auto _ : state) {
+        // Its own exit code is its answer ("no address found" is 1, the usage 2); the shell's
+        // 127 is a program not found.
+        const int status = std::system((command + " > /dev/null 2>&1").c_str());
+        if (status != -1 && !WIFSIGNALED(status) && WEXITSTATUS(status) != 127) continue;
+        state.SkipWithError(("cannot run: " + command).c_str());
+        break;
+    }
 }
 
 void queryProcess(benchmark::State& state, const ProgramFolder& folder, const Typed& typed) {

@@ -38,6 +38,7 @@ const ProgramFolder& ProgramFolder::of(long rows) {
 ProgramFolder::ProgramFolder(long rows)
     : rows_(rows), folder_(fs::path(QUILLORY_BENCH_DATA) / std::to_string(rows)) {
     if (!fs::exists(folder_ / kCompleteMark)) make();
+    registerDataSources();  // at every run: a folder copied from another build names that build's file
     settings_ = settings::InstallSettings::load(folder_);
 }
 
@@ -48,7 +49,6 @@ void ProgramFolder::make() const {
     run(quoted(bin / "quillory-db") + " create " + quoted(folder_) + " > /dev/null");
     run(quoted(bin / "generate-contacts") + " " + quoted(database()) + " reminder " + std::to_string(rows_) + " " +
         kSeed);
-    registerDataSources();
     std::ofstream(folder_ / kCompleteMark) << rows_ << "\n";
 }
 

@@ -2,7 +2,7 @@
 // A program folder per table size, made once with the delivery tool and generate-contacts
 // and kept under the build folder for later runs: address.mdb with N contacts in the
 // public table, quillory.conf, and a registry of its own that names the file as both data
-// sources.
+// sources (named again at every run, so that a folder copied from elsewhere is read here).
 
 #include "common/data/connection.h"
 #include "common/settings/install_settings.h"

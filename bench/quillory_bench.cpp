@@ -12,6 +12,7 @@
 #include "common/data/connection.h"
 #include "common/data/contact_table.h"
 #include "common/data/deleted_records.h"
+#include "common/data/error.h"
 #include "common/data/modes.h"
 #include "common/data/recordset.h"
 #include "exchange/exchange.h"
@@ -46,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,8 +77,12 @@ records::form1& recordsWindow(const ProgramFolder& folder) {
     return *window;
 }
 
-void checkRows(benchmark::State& state, std::int64_t seen, long expected) {
-    if (seen != expected) state.SkipWithError("the walk did not see every row");
+// A failure inside the timed loop ends it at once: the loop would otherwise go on to its
+// planned count, and a pause or resume after the failure stops the whole run.
+bool rowsSeen(benchmark::State& state, std::int64_t seen, long expected) {
+    if (seen == expected) return true;
+    state.SkipWithError("the walk did not see every row");
+    return false;
 }
 
 // ---- (a) Load: cursor open, first row shown, record count
@@ -98,7 +104,20 @@ void bareRowIdScan(benchmark::State& state, const ProgramFolder& folder) {
         std::int64_t rows = 0;
         while (sqlite3_step(ids.get()) == SQLITE_ROW) ++rows;
         sqlite3_reset(ids.get());
-        checkRows(state, rows, folder.rows());
+        if (!rowsSeen(state, rows, folder.rows())) break;
+    }
+}
+
+// The same count of row ids in the order of the table's own tree, the order a cursor keeps:
+// the engine's plain row-id scan above takes them from the smaller index of record numbers.
+void bareRowIdOrderScan(benchmark::State& state, const ProgramFolder& folder) {
+    const bench::BareDatabase db = bench::openBare(folder.database());
+    const BareStatement ids = bench::prepareBare(db.get(), "SELECT rowid FROM reminder NOT INDEXED ORDER BY rowid");
+    for (auto _ : state) {
+        std::int64_t rows = 0;
+        while (sqlite3_step(ids.get()) == SQLITE_ROW) ++rows;
+        sqlite3_reset(ids.get());
+        if (!rowsSeen(state, rows, folder.rows())) break;
     }
 }
 
@@ -273,7 +292,8 @@ void searchFor(benchmark::State& state, const ProgramFolder& folder, const QStri
 void bareFullScan(benchmark::State& state, const ProgramFolder& folder) {
     const bench::BareDatabase db = bench::openBare(folder.database());
     const BareStatement scan = bench::prepareBare(db.get(), "SELECT * FROM reminder");
-    for (auto _ : state) checkRows(state, bench::scanAll(scan.get()), folder.rows());
+    for (auto _ : state)
+        if (!rowsSeen(state, bench::scanAll(scan.get()), folder.rows())) break;
 }
 
 // ---- (e) Add New + Update, Delete
@@ -331,7 +351,10 @@ void bareInsertOne(benchmark::State& state, const ProgramFolder& folder) {
     const long recNo = folder.rows() + 1;
     for (auto _ : state) {
         sqlite3_bind_int64(insert.get(), 1, recNo);
-        if (sqlite3_step(insert.get()) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db.get()));
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+            state.SkipWithError(sqlite3_errmsg(db.get()));
+            break;
+        }
         sqlite3_reset(insert.get());
         state.PauseTiming();
         bench::execBare(db.get(), "DELETE FROM reminder WHERE RecNo = " + std::to_string(recNo));
@@ -435,7 +458,10 @@ void firstSync(benchmark::State& state, const ProgramFolder& folder) {
         fs::create_directory(syncFolder(folder));
         state.ResumeTiming();
         const exchange::SyncSummary summary = exchange::syncVdir(table, syncFolder(folder), syncOptions(folder));
-        if (summary.addedToFolder != folder.rows()) state.SkipWithError("not every contact was written");
+        if (summary.addedToFolder != folder.rows()) {
+            state.SkipWithError("not every contact was written");
+            break;
+        }
     }
 }
 
@@ -493,8 +519,10 @@ void incrementalSync(benchmark::State& state, const ProgramFolder& folder) {
         changeBothSides(folder, ++round);
         state.ResumeTiming();
         const exchange::SyncSummary summary = exchange::syncVdir(table, syncFolder(folder), syncOptions(folder));
-        if (summary.updatedInFolder != 10 || summary.updatedInTable != 10)
+        if (summary.updatedInFolder != 10 || summary.updatedInTable != 10) {
             state.SkipWithError(("not ten changes each way: " + exchange::syncReport(summary)).c_str());
+            break;
+        }
     }
 }
 
@@ -507,7 +535,10 @@ void listAndStat(benchmark::State& state, const ProgramFolder& folder) {
         while (const dirent* entry = ::readdir(dir))
             if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) ++files;
         ::closedir(dir);
-        if (files < folder.rows()) state.SkipWithError("the folder was not synced");
+        if (files < folder.rows()) {
+            state.SkipWithError("the folder was not synced");
+            break;
+        }
     }
 }
 
@@ -576,7 +607,10 @@ void login(benchmark::State& state, const ProgramFolder& folder) {
         window.txtPass->setText(QString::fromUtf8(kPasswords[0]));
         window.cmdOK->click();
         state.PauseTiming();
-        if (records.Label45->text() != QLatin1String("11")) state.SkipWithError("the login was refused");
+        if (records.Label45->text() != QLatin1String("11")) {
+            state.SkipWithError("the login was refused");
+            break;
+        }
         backToPublicMode(records);
         state.ResumeTiming();
     }
@@ -596,6 +630,11 @@ void bareLogin(benchmark::State& state, const ProgramFolder& folder) {
 }
 
 // ---- (h) the deleted records window
+
+QString lastMessage() {
+    const auto* quiet = dynamic_cast<const bench::BenchShell*>(&toolkit::shell());
+    return quiet ? quiet->lastMessage() : QString();
+}
 
 bool hasDeletedTable(sqlite3* db) {
     const BareStatement find =
@@ -637,7 +676,10 @@ void deletedRecordsWindow(benchmark::State& state, const ProgramFolder& folder) 
     int listed = 0;
     for (auto _ : state) {
         deleted::DeletedRecordsWindow window(records, folder.settings());
-        if (!window.Load()) state.SkipWithError("no deleted records");
+        if (!window.Load()) {
+            state.SkipWithError(("the window did not open: " + lastMessage().toStdString()).c_str());
+            break;
+        }
         window.show();
         QCoreApplication::processEvents();
         listed = window.List1->model()->rowCount();
@@ -657,16 +699,31 @@ void bareDeletedScan(benchmark::State& state, const ProgramFolder& folder) {
 
 using Work = std::function<void(benchmark::State&, const ProgramFolder&)>;
 
+// A data layer, exchange or set-up failure is this benchmark's error; the run goes on.
+void reportingFailure(benchmark::State& state, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const data::Error& e) {
+        state.SkipWithError(e.what());
+    } catch (const std::runtime_error& e) {  // exchange::Error, a folder that cannot be made
+        state.SkipWithError(e.what());
+    }
+}
+
 void add(long rows, const std::string& operation, const Work& work, const Work& bare) {
     const std::string name = std::to_string(rows) + "/" + operation;
     const auto run = [rows, work](benchmark::State& state) {
-        const ProgramFolder& folder = ProgramFolder::of(rows);
-        folder.select();
-        work(state, folder);
+        reportingFailure(state, [&] {
+            const ProgramFolder& folder = ProgramFolder::of(rows);
+            folder.select();
+            work(state, folder);
+        });
     };
     benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
     if (!bare) return;
-    const auto runBare = [rows, bare](benchmark::State& state) { bare(state, ProgramFolder::of(rows)); };
+    const auto runBare = [rows, bare](benchmark::State& state) {
+        reportingFailure(state, [&] { bare(state, ProgramFolder::of(rows)); });
+    };
     benchmark::RegisterBenchmark((name + "/bare").c_str(), runBare)
         ->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
 }
@@ -674,6 +731,7 @@ void add(long rows, const std::string& operation, const Work& work, const Work& 
 void addAll(long rows) {
     using namespace std::placeholders;
     add(rows, "Load", loadWindow, bareRowIdScan);
+    add(rows, "Row-id scan in row-id order", bareRowIdOrderScan, bareRowIdScan);
     add(rows, "First", std::bind(moveFirstOrLast, _1, _2, false), std::bind(bareFirstOrLast, _1, _2, false));
     add(rows, "Last", std::bind(moveFirstOrLast, _1, _2, true), std::bind(bareFirstOrLast, _1, _2, true));
     const std::pair<Where, const char*> places[] = {

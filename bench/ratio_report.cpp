@@ -32,7 +32,9 @@ RatioReport::RatioReport() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults
 void RatioReport::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+        // With --benchmark_repetitions the median stands for the runs; it comes after them.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
         const std::string name = run.run_name.function_name;
         seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         if (!isBare(name) && std::find(order_.begin(), order_.end(), name) == order_.end()) order_.push_back(name);

@@ -1,7 +1,8 @@
 #pragma once
 // The console report, and after it one table: each operation's time beside its bare
 // baseline ("<size>/<operation>" against "<size>/<operation>/bare"), their ratio, and the
-// operation's time against its own at the smallest size.
+// operation's time against its own at the smallest size; the median of the repetitions
+// when there are several.
 
 #include <benchmark/benchmark.h>
 

@@ -292,7 +292,9 @@ std::int64_t Recordset::absolutePosition() const {
 // A count of the rows on the nearer side, judged by the ids at the ends (two index looks).
 std::int64_t Recordset::countPlace() const {
     const std::string from = " FROM " + quotedName(table_);
-    Statement ends(*db_, "SELECT min(rowid), max(rowid)" + from);
+    // Each end in a query of its own: the engine finds a lone min() or max() in one look, but
+    // both in one query scan the whole table.
+    Statement ends(*db_, "SELECT (SELECT min(rowid)" + from + "), (SELECT max(rowid)" + from + ")");
     ends.step();
     const std::int64_t first = ends.integer(0);
     const std::int64_t last = ends.integer(1);
