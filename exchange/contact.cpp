@@ -48,6 +48,13 @@ std::string plainText(std::string_view text) {
     return out;
 }
 
+// The same for a text of its own, kept whole when nothing changes.
+std::string plainTextOf(std::string text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return isPlain(static_cast<unsigned char>(c)); }))
+        return text;
+    return plainText(text);
+}
+
 std::string text(const data::Value& value) { return value.isNull() ? std::string() : value.text(); }
 
 }  // namespace
@@ -136,7 +143,7 @@ std::vector<data::Value> toColumns(const Contact& contact, int currentYear) {
 // a file binary): they go out as an import would store them.
 Contact fromColumns(const std::vector<data::Value>& columns) {
     Contact out;
-    const auto at = [&](std::size_t i) { return i < columns.size() ? plainText(text(columns[i])) : std::string(); };
+    const auto at = [&](std::size_t i) { return i < columns.size() ? plainTextOf(text(columns[i])) : std::string(); };
     out.recNo = parseRecordNumber(at(0));
     out.name = at(1);
     out.birthday = parseBirthday(at(2));

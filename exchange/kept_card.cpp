@@ -567,7 +567,7 @@ bool writeKeptCard(vcard::Writer& out, const Contact& now, Version version, std:
     const MappedCard mapped = mapCard(*card);
     const Rewrite rewrite(now, asStored(mapped.in.contact), mapped.fed, card->properties, version);
     out.begin();
-    if (!now.uid.empty()) out.property("UID", {}, vcard::escape(now.uid));
+    if (!now.uid.empty()) out.textProperty("UID", {}, now.uid);
     for (std::size_t i = 0; i < card->properties.size(); ++i) {
         Property p = card->properties[i];
         if (!rewrite.property(i, p)) continue;

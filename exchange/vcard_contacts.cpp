@@ -166,11 +166,27 @@ struct CardReading {
 };
 
 // "ROE;JANE;;Mr.;": the last word is taken for the family name.
-std::vector<std::string> nameParts(const Contact& c) {
-    const std::size_t space = c.name.find_last_of(' ');
-    const std::string family = space == std::string::npos ? c.name : c.name.substr(space + 1);
-    const std::string given = space == std::string::npos ? std::string() : c.name.substr(0, space);
-    return {family, given, "", c.category, ""};
+struct NameParts {
+    std::string_view family, given;
+};
+
+NameParts namePartsOf(const Contact& c) {
+    const std::string_view name = c.name;
+    const std::size_t space = name.find_last_of(' ');
+    if (space == std::string_view::npos) return {name, {}};
+    return {name.substr(space + 1), name.substr(0, space)};
+}
+
+const std::vector<vcard::Parameter> kNoParameters;
+
+const std::vector<vcard::Parameter>& phoneParameters() {
+    static const std::vector<vcard::Parameter> types{{"TYPE", {kPhoneTypes.begin(), kPhoneTypes.end()}}};
+    return types;
+}
+
+const std::vector<vcard::Parameter>& mobileParameters() {
+    static const std::vector<vcard::Parameter> types{{"TYPE", {"cell"}}};
+    return types;
 }
 
 Property property(const char* name, std::vector<vcard::Parameter> parameters, std::string value) {
@@ -247,31 +263,84 @@ Incoming contactOfCard(const vcard::Card& card) {
     return std::move(mapped.in);
 }
 
-std::vector<Property> propertiesOf(const Contact& c, vcard::Version version) {
-    using vcard::escape;
-    std::vector<Property> out;
-    out.reserve(12);
-    out.push_back(property("PRODID", {}, kOurProductId));
-    if (!c.uid.empty()) out.push_back(property("UID", {}, escape(c.uid)));
-    out.push_back(property("FN", {}, escape(c.name)));
-    out.push_back(property("N", {}, vcard::joinComponents(nameParts(c))));
+namespace {
+
+// The properties writeCard writes of a contact, in order, each given to `to` as a value
+// written as given (raw), a text (escaped) or the parts of a structured value (each
+// escaped): the one place that says what a contact's own card holds.
+template <class To>
+void ownProperties(const Contact& c, vcard::Version version, To& to) {
+    to.raw("PRODID", kNoParameters, kOurProductId);
+    if (!c.uid.empty()) to.text("UID", kNoParameters, c.uid);
+    to.text("FN", kNoParameters, c.name);
+    const NameParts name = namePartsOf(c);
+    to.parts("N", {name.family, name.given, "", c.category, ""});
     if (const std::string gender = genderValue(c.sex); !gender.empty())
-        out.push_back(property(genderName(version).c_str(), {}, gender));
-    if (c.birthday)
-        out.push_back(property("BDAY", birthdayParameters(*c.birthday, version), birthdayValue(*c.birthday, version)));
-    if (!c.phone.empty()) out.push_back(property("TEL", {{"TYPE", {kPhoneTypes.begin(), kPhoneTypes.end()}}}, escape(c.phone)));
-    if (!c.mobile.empty()) out.push_back(property("TEL", {{"TYPE", {"cell"}}}, escape(c.mobile)));
+        to.raw(genderName(version), kNoParameters, gender);
+    if (c.birthday) {
+        const std::vector<vcard::Parameter> parameters = birthdayParameters(*c.birthday, version);
+        to.raw("BDAY", parameters, birthdayValue(*c.birthday, version));
+    }
+    if (!c.phone.empty()) to.text("TEL", phoneParameters(), c.phone);
+    if (!c.mobile.empty()) to.text("TEL", mobileParameters(), c.mobile);
     if (!c.address.empty() || !c.city.empty() || !c.country.empty())
-        out.push_back(property("ADR", {}, vcard::joinComponents({"", "", c.address, c.city, "", "", c.country})));
-    if (!c.email.empty()) out.push_back(property("EMAIL", {}, escape(c.email)));
-    if (!c.webpage.empty()) out.push_back(property("URL", {}, webpageValue(c.webpage)));
-    if (c.recNo) out.push_back(property(kRecNoProperty, {}, std::to_string(*c.recNo)));
-    return out;
+        to.parts("ADR", {"", "", c.address, c.city, "", "", c.country});
+    if (!c.email.empty()) to.text("EMAIL", kNoParameters, c.email);
+    if (!c.webpage.empty()) to.raw("URL", kNoParameters, webpageValue(c.webpage));
+    if (c.recNo) to.raw(kRecNoProperty, kNoParameters, std::to_string(*c.recNo));
+}
+
+// Each as a Property, its value as written.
+struct ToProperties {
+    std::vector<Property> out;
+    void raw(std::string_view name, const std::vector<vcard::Parameter>& parameters, std::string_view value) {
+        Property& p = out.emplace_back();
+        p.name = name;
+        p.parameters = parameters;
+        p.value = value;
+    }
+    void text(std::string_view name, const std::vector<vcard::Parameter>& parameters, std::string_view text) {
+        raw(name, parameters, vcard::escape(text));
+    }
+    void parts(std::string_view name, std::initializer_list<std::string_view> parts) {
+        std::string value;
+        bool first = true;
+        for (const std::string_view part : parts) {
+            if (!first) value.push_back(';');
+            first = false;
+            vcard::appendEscaped(value, part);
+        }
+        raw(name, kNoParameters, value);
+    }
+};
+
+// Each written at once, without a Property made of it.
+struct ToWriter {
+    vcard::Writer& out;
+    void raw(std::string_view name, const std::vector<vcard::Parameter>& parameters, std::string_view value) {
+        out.property(name, parameters, value);
+    }
+    void text(std::string_view name, const std::vector<vcard::Parameter>& parameters, std::string_view text) {
+        out.textProperty(name, parameters, text);
+    }
+    void parts(std::string_view name, std::initializer_list<std::string_view> parts) {
+        out.structuredProperty(name, parts);
+    }
+};
+
+}  // namespace
+
+std::vector<Property> propertiesOf(const Contact& c, vcard::Version version) {
+    ToProperties to;
+    to.out.reserve(12);
+    ownProperties(c, version, to);
+    return std::move(to.out);
 }
 
 void writeCard(vcard::Writer& out, const Contact& c, vcard::Version version) {
     out.begin();
-    for (const Property& p : propertiesOf(c, version)) write(out, p);
+    ToWriter to{out};
+    ownProperties(c, version, to);
     out.end();
 }
 

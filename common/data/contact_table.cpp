@@ -144,39 +144,72 @@ void ContactTable::rollback() noexcept {
     keptTrigger_ = false;
 }
 
-void ContactTable::forEachRow(const RowVisitor& visit) const {
-    const std::string select = "SELECT t.rowid," + rowColumns_ +
-                               (hasUidTable() ? ",u.uid FROM " : ",NULL FROM ") + quoted_ + " AS t";
-    const std::string join = hasUidTable() ? " LEFT JOIN " + quotedName(kUidTable) +
-                                                 " AS u ON u.tbl=?1 AND u.row=t.rowid"
-                                           : std::string(" WHERE ?1 IS NOT NULL");
-    Statement rows(*db_, select + join + " ORDER BY t.rowid");
-    rows.bindText(1, table_);
-    const int uidColumn = static_cast<int>(columnCount_) + 1;
+namespace {
+
+// The UIDs of a table's rows in the order of the rows (with the card kept for each, where
+// the statement reads it), walked beside them: one pass over the UID table rather than a
+// lookup for each row.
+class UidsInRowOrder {
+public:
+    // `sql` reads the row, the UID (and the card) of the table bound as ?1, ordered by row.
+    UidsInRowOrder(Database& db, const std::string& sql, const std::string& table) : uids_(db, sql) {
+        uids_.bindText(1, table);
+    }
+
+    // The UID of row `id` into `uid` (empty for none), and its card into `card` where read;
+    // each id larger than the one before.
+    void at(std::int64_t id, std::string& uid, std::string* card) {
+        while (more_ && (!held_ || row_ < id)) {
+            more_ = uids_.step();
+            held_ = more_;
+            if (more_) row_ = uids_.integer(0);
+        }
+        const bool found = held_ && row_ == id;
+        uid.assign(found ? uids_.textView(1) : std::string_view());
+        if (card) card->assign(found ? uids_.textView(2) : std::string_view());
+    }
+
+private:
+    Statement uids_;
+    bool more_ = true;   // the statement has not ended
+    bool held_ = false;  // a UID row is read and not yet passed
+    std::int64_t row_ = 0;
+};
+
+void readColumns(const Statement& statement, int first, std::vector<Value>& out) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = statement.value(first + static_cast<int>(i));
+}
+
+}  // namespace
+
+// The rows in rowid order, each with its UID and, when `withCards`, its kept card.
+void ContactTable::walkRows(bool withCards, const CardRowVisitor& visit) const {
+    Statement rows(*db_, "SELECT t.rowid," + rowColumns_ + " FROM " + quoted_ + " AS t ORDER BY t.rowid");
+    std::optional<UidsInRowOrder> uids;
+    if (hasUidTable()) {
+        const std::string kept = withCards ? ",k.card FROM " + quotedName(kUidTable) + " AS u LEFT JOIN " +
+                                                 quotedName(kKeptTable) + " AS k ON k.tbl=?1 AND k.uid=u.uid"
+                                           : " FROM " + quotedName(kUidTable) + " AS u";
+        uids.emplace(*db_, "SELECT u.row,u.uid" + kept + " WHERE u.tbl=?1 ORDER BY u.row", table_);
+    }
+    std::vector<Value> columns(columnCount_);
+    std::string uid, card;
+    // The UIDs are first read once a row is: both statements then read the same state of the file.
     while (rows.step()) {
-        const Value uid = rows.value(uidColumn);
-        visit(rows.integer(0), columnsOf(rows, 1, columnCount_), uid.isNull() ? std::string() : uid.text());
+        const std::int64_t id = rows.integer(0);
+        readColumns(rows, 1, columns);
+        if (uids) uids->at(id, uid, withCards ? &card : nullptr);
+        visit(id, columns, uid, card);
     }
 }
 
+void ContactTable::forEachRow(const RowVisitor& visit) const {
+    walkRows(false, [&](std::int64_t id, const std::vector<Value>& columns, const std::string& uid,
+                        const std::string&) { visit(id, columns, uid); });
+}
+
 void ContactTable::forEachRowWithCard(const CardRowVisitor& visit) const {
-    if (!hasKeptTable()) {
-        const std::string none;
-        return forEachRow([&](std::int64_t id, const std::vector<Value>& columns, const std::string& uid) {
-            visit(id, columns, uid, none);
-        });
-    }
-    // The kept table is made only after the UID table: both are there.
-    Statement rows(*db_, "SELECT t.rowid," + rowColumns_ + ",u.uid,k.card FROM " + quoted_ + " AS t LEFT JOIN " +
-                             quotedName(kUidTable) + " AS u ON u.tbl=?1 AND u.row=t.rowid LEFT JOIN " +
-                             quotedName(kKeptTable) + " AS k ON k.tbl=?1 AND k.uid=u.uid ORDER BY t.rowid");
-    rows.bindText(1, table_);
-    const int uidColumn = static_cast<int>(columnCount_) + 1;
-    while (rows.step()) {
-        const Value uid = rows.value(uidColumn);
-        visit(rows.integer(0), columnsOf(rows, 1, columnCount_), uid.isNull() ? std::string() : uid.text(),
-              rows.text(uidColumn + 1));
-    }
+    walkRows(hasKeptTable(), visit);  // the kept table is made only after the UID table
 }
 
 std::int64_t ContactTable::rowCount() const {

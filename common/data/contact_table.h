@@ -106,6 +106,7 @@ private:
     void requireKeptTable();
     bool hasKeptTable() const;
     bool insertUid(const std::string& sql, std::int64_t id, std::string_view uid);
+    void walkRows(bool withCards, const CardRowVisitor& visit) const;
 
     // The texts of the statements run once for each contact, made once.
     struct Statements {

@@ -10,6 +10,7 @@
 // asked for, are passed over as they stream by and only named in Card::dropped.
 
 #include <cstddef>
+#include <initializer_list>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -91,10 +92,14 @@ std::vector<std::string> rawComponents(std::string_view value);
 enum class Version { V3, V4 };
 
 // One card after another, UTF-8, CRLF, lines folded at 75 octets without splitting a
-// character.
+// character. A card's lines are made in buffers kept from one card to the next and go to
+// the stream at end(); a property outside a card goes at once.
 class Writer {
 public:
     Writer(std::ostream& out, Version version);
+    ~Writer();  // what a card left open holds goes out
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
     void begin();  // BEGIN:VCARD and VERSION
     // `value` is written as given: escape text with escape() or joinComponents() first.
     // `name` may carry a group ("item1.X-ABLabel"). What would break the card is left out:
@@ -103,12 +108,22 @@ public:
     // CHARSET and ENCODING=QUOTED-PRINTABLE, 8BIT or 7BIT, as the value is written as
     // UTF-8 text. A line break in `value` is written as "\n", in a parameter value as a space.
     void property(std::string_view name, const std::vector<Parameter>& parameters, std::string_view value);
+    // The same as property(name, parameters, escape(text)), without the copy.
+    void textProperty(std::string_view name, const std::vector<Parameter>& parameters, std::string_view text);
+    // The same as property(name, {}, joinComponents(parts)).
+    void structuredProperty(std::string_view name, std::initializer_list<std::string_view> parts);
     void end();    // END:VCARD
 
 private:
-    void line(const std::string& text);
+    bool startLine(std::string_view name, const std::vector<Parameter>& parameters);  // false: left out
+    void line(std::string_view text);
+    void finishLine();  // line_ folded into card_
+    void flush();
     std::ostream& out_;
     Version version_;
+    bool open_ = false;  // between begin() and end()
+    std::string line_;   // the property being made, unfolded
+    std::string card_;   // the folded lines not yet written
 };
 
 // A property read, made what Writer::property writes of it, as a reader reads that back:
@@ -117,6 +132,7 @@ private:
 bool asWritten(Property& p);
 
 std::string escape(std::string_view text);  // "\" "," ";" and new lines escaped
+void appendEscaped(std::string& out, std::string_view text);  // the same after what `out` holds
 // An address (URL, a tel: URI) is not escaped like text, its commas and semicolons staying as
 // they are: only a line break, which must not end the line, and "\", which must not start
 // an escape.

@@ -18,37 +18,55 @@ bool isNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-// A name as it can stand: letters, digits, '-' and '_' (and '.' between a group and the
-// name where `dots`); anything else would end or split it.
-std::string cleanName(std::string_view name, bool dots) {
-    std::string out;
+// Appends a name as it can stand: letters, digits, '-' and '_' (and '.' between a group
+// and the name where `dots`); anything else would end or split it.
+void appendName(std::string& out, std::string_view name, bool dots) {
     for (char c : name)
         if (isNameChar(c) || (dots && c == '.')) out.push_back(c);
+}
+
+std::string cleanName(std::string_view name, bool dots) {
+    std::string out;
+    appendName(out, name, dots);
     return out;
+}
+
+bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// The first position from `from` whose character `stops` says must be written otherwise;
+// the text's size for none.
+template <class Stops>
+std::size_t nextStop(std::string_view text, std::size_t from, const Stops& stops) {
+    while (from < text.size() && !stops(text[from])) ++from;
+    return from;
 }
 
 // Appends `text` with every CRLF, CR or LF turned into the two characters "\n".
 void appendWithoutLineBreaks(std::string& out, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += "\\n";
-        } else {
-            out.push_back(c);
-        }
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t stop = nextStop(text, i, isLineBreak);
+        out.append(text, i, stop - i);
+        if (stop == text.size()) return;
+        i = stop + 1;
+        if (text[stop] == '\r' && i < text.size() && text[i] == '\n') ++i;
+        out += "\\n";
     }
 }
 
-// A parameter value as it can stand: no double quote (neither 3.0 nor 4.0 without RFC 6868
-// can hold one), no line break.
+// Appends a parameter value as it can stand: no double quote (neither 3.0 nor 4.0 without
+// RFC 6868 can hold one), no line break.
+void appendStanding(std::string& out, std::string_view value) {
+    for (char c : value) {
+        if (c == '"') continue;
+        out.push_back(isLineBreak(c) ? ' ' : c);
+    }
+}
+
 std::string standingParameterValue(std::string_view value) {
     std::string clean;
     clean.reserve(value.size());
-    for (char c : value) {
-        if (c == '"') continue;
-        clean.push_back(c == '\r' || c == '\n' ? ' ' : c);
-    }
+    appendStanding(clean, value);
     return clean;
 }
 
@@ -68,77 +86,127 @@ bool isLeftOut(std::string_view name, const Parameter& p) {
     return false;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 // Quoted when it holds ',' ';' or ':' (or starts or ends with a blank, which a reader
 // would trim).
 void appendParameterValue(std::string& out, std::string_view value) {
-    const std::string clean = standingParameterValue(value);
-    bool quote = clean.find_first_of(",;:") != std::string::npos ||
-                 (!clean.empty() && (clean.front() == ' ' || clean.front() == '\t' || clean.back() == ' ' ||
-                                     clean.back() == '\t'));
-    if (quote) out.push_back('"');
-    out += clean;
-    if (quote) out.push_back('"');
+    const std::size_t start = out.size();
+    appendStanding(out, value);
+    const std::string_view clean = std::string_view(out).substr(start);
+    const bool quote = clean.find_first_of(",;:") != std::string_view::npos ||
+                       (!clean.empty() && (isBlank(clean.front()) || isBlank(clean.back())));
+    if (!quote) return;
+    out.insert(start, 1, '"');
+    out.push_back('"');
 }
+
+bool isEscaped(char c) { return c == '\\' || c == ',' || c == ';' || isLineBreak(c); }
 
 }  // namespace
 
 Writer::Writer(std::ostream& out, Version version) : out_(out), version_(version) {}
 
+Writer::~Writer() { flush(); }
+
 void Writer::begin() {
+    open_ = true;
     line("BEGIN:VCARD");
     line(version_ == Version::V4 ? "VERSION:4.0" : "VERSION:3.0");
 }
 
-void Writer::property(std::string_view name, const std::vector<Parameter>& parameters, std::string_view value) {
-    std::string text = cleanName(name, true);
-    std::string_view bare = std::string_view(text).substr(text.rfind('.') + 1);  // npos + 1 == 0
+// The name and parameters into line_, up to and with the ':'.
+bool Writer::startLine(std::string_view name, const std::vector<Parameter>& parameters) {
+    line_.clear();
+    appendName(line_, name, true);
+    const std::string_view bare = std::string_view(line_).substr(line_.rfind('.') + 1);  // npos + 1 == 0
     // Nothing a reader could take for a property, nor a line that begin() and end() write.
     if (bare.empty() || equalsIgnoringCase(bare, "BEGIN") || equalsIgnoringCase(bare, "END") ||
         equalsIgnoringCase(bare, "VERSION"))
-        return;
-    text.reserve(text.size() + value.size() + 16);
+        return false;
     for (const Parameter& p : parameters) {
-        std::string parameterName = cleanName(p.name, false);
-        if (parameterName.empty() || isLeftOut(parameterName, p)) continue;
-        text.push_back(';');
-        text += parameterName;
-        text.push_back('=');
+        const std::size_t start = line_.size();
+        line_.push_back(';');
+        appendName(line_, p.name, false);
+        const std::string_view parameterName = std::string_view(line_).substr(start + 1);
+        if (parameterName.empty() || isLeftOut(parameterName, p)) {
+            line_.resize(start);
+            continue;
+        }
+        line_.push_back('=');
         for (std::size_t i = 0; i < p.values.size(); ++i) {
-            if (i) text.push_back(',');
-            appendParameterValue(text, p.values[i]);
+            if (i) line_.push_back(',');
+            appendParameterValue(line_, p.values[i]);
         }
     }
-    text.push_back(':');
-    // A line break in the value would end the property: it is written as "\n".
-    appendWithoutLineBreaks(text, value);
-    line(text);
+    line_.push_back(':');
+    return true;
 }
 
-void Writer::end() { line("END:VCARD"); }
+void Writer::property(std::string_view name, const std::vector<Parameter>& parameters, std::string_view value) {
+    if (!startLine(name, parameters)) return;
+    // A line break in the value would end the property: it is written as "\n".
+    appendWithoutLineBreaks(line_, value);
+    finishLine();
+}
 
-void Writer::line(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / (kFoldOctets - 1) * 3 + 2);
+void Writer::textProperty(std::string_view name, const std::vector<Parameter>& parameters, std::string_view text) {
+    if (!startLine(name, parameters)) return;
+    appendEscaped(line_, text);  // leaves no line break
+    finishLine();
+}
+
+void Writer::structuredProperty(std::string_view name, std::initializer_list<std::string_view> parts) {
+    static const std::vector<Parameter> none;
+    if (!startLine(name, none)) return;
+    bool first = true;
+    for (const std::string_view part : parts) {
+        if (!first) line_.push_back(';');
+        first = false;
+        appendEscaped(line_, part);
+    }
+    finishLine();
+}
+
+void Writer::end() {
+    line("END:VCARD");
+    open_ = false;
+    flush();
+}
+
+void Writer::line(std::string_view text) {
+    line_.assign(text);
+    finishLine();
+}
+
+void Writer::finishLine() {
+    const std::string_view text = line_;
     std::size_t pos = 0;
     bool first = true;
     for (;;) {
         // A continuation line is one space and 74 octets: 75 in all, as the first.
         std::size_t room = first ? kFoldOctets : kFoldOctets - 1;
-        if (!first) out.push_back(' ');
+        if (!first) card_.push_back(' ');
         if (text.size() - pos <= room) {
-            out.append(text, pos, std::string::npos);
+            card_.append(text, pos);
             break;
         }
         std::size_t cut = pos + room;
         while (cut > pos && isContinuationByte(text[cut])) --cut;
         if (cut == pos) cut = pos + room;  // not UTF-8: any cut will do
-        out.append(text, pos, cut - pos);
-        out += "\r\n";
+        card_.append(text, pos, cut - pos);
+        card_ += "\r\n";
         pos = cut;
         first = false;
     }
-    out += "\r\n";
-    out_ << out;
+    card_ += "\r\n";
+    if (!open_) flush();
+}
+
+void Writer::flush() {
+    if (card_.empty()) return;
+    out_.write(card_.data(), static_cast<std::streamsize>(card_.size()));
+    card_.clear();
 }
 
 bool asWritten(Property& p) {
@@ -161,23 +229,31 @@ bool asWritten(Property& p) {
     return true;
 }
 
-std::string escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t stop = nextStop(text, i, isEscaped);
+        out.append(text, i, stop - i);
+        if (stop == text.size()) return;
+        const char c = text[stop];
+        i = stop + 1;
         switch (c) {
         case '\\': out += "\\\\"; break;
         case ',': out += "\\,"; break;
         case ';': out += "\\;"; break;
         case '\r':
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (i < text.size() && text[i] == '\n') ++i;
             out += "\\n";
             break;
-        case '\n': out += "\\n"; break;
-        default: out.push_back(c);
+        default: out += "\\n";  // '\n'
         }
     }
+}
+
+std::string escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    appendEscaped(out, text);
     return out;
 }
 
@@ -200,7 +276,7 @@ std::string joinComponents(const std::vector<std::string>& parts) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) out.push_back(';');
-        out += escape(parts[i]);
+        appendEscaped(out, parts[i]);
     }
     return out;
 }
