@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdio>
-#include <limits>
 
 namespace data {
 namespace {
@@ -156,17 +155,24 @@ public:
         uids_.bindText(1, table);
     }
 
-    // The UID of row `id` into `uid` (empty for none), and its card into `card` where read;
-    // each id larger than the one before.
-    void at(std::int64_t id, std::string& uid, std::string* card) {
+    // Whether row `id` has a UID: then uid() and card() give it until the next call. Each
+    // id is larger than the one before.
+    bool seek(std::int64_t id) {
         while (more_ && (!held_ || row_ < id)) {
             more_ = uids_.step();
             held_ = more_;
             if (more_) row_ = uids_.integer(0);
         }
-        const bool found = held_ && row_ == id;
-        uid.assign(found ? uids_.textView(1) : std::string_view());
-        if (card) card->assign(found ? uids_.textView(2) : std::string_view());
+        return held_ && row_ == id;
+    }
+    std::string_view uid() const { return uids_.textView(1); }
+    std::string_view card() const { return uids_.textView(2); }
+
+    // The UID of row `id` into `uid` (empty for none), and its card into `card` where read.
+    void at(std::int64_t id, std::string& uid, std::string* card) {
+        const bool found = seek(id);
+        uid.assign(found ? this->uid() : std::string_view());
+        if (card) card->assign(found ? this->card() : std::string_view());
     }
 
 private:
@@ -411,21 +417,16 @@ std::string ContactTable::uidOrNew(std::int64_t id) {
 
 void ContactTable::giveEveryRowAUid() {
     requireUidTable();
-    const std::string missing = "SELECT t.rowid FROM " + quoted_ + " AS t WHERE t.rowid>?1 AND NOT EXISTS (SELECT 1 FROM " +
-                                quotedName(kUidTable) + " AS u WHERE u.tbl=?2 AND u.row=t.rowid) ORDER BY t.rowid LIMIT 512";
-    std::int64_t after = std::numeric_limits<std::int64_t>::min();
-    for (;;) {
-        std::vector<std::int64_t> ids;
-        {
-            Statement find(*db_, missing);
-            find.bind(1, after);
-            find.bindText(2, table_);
-            while (find.step()) ids.push_back(find.integer(0));
+    std::vector<std::int64_t> missing;
+    {
+        Statement rows(*db_, "SELECT rowid FROM " + quoted_ + " ORDER BY rowid");
+        UidsInRowOrder uids(*db_, "SELECT row FROM " + quotedName(kUidTable) + " WHERE tbl=?1 ORDER BY row", table_);
+        while (rows.step()) {
+            const std::int64_t id = rows.integer(0);
+            if (!uids.seek(id)) missing.push_back(id);
         }
-        if (ids.empty()) return;
-        for (const std::int64_t id : ids) addUid(id, randomUid());  // none of them has one, and a random UID is new
-        after = ids.back();
     }
+    for (const std::int64_t id : missing) addUid(id, randomUid());  // none of them has one, and a random UID is new
 }
 
 }  // namespace data

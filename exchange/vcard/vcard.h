@@ -117,13 +117,15 @@ public:
 private:
     bool startLine(std::string_view name, const std::vector<Parameter>& parameters);  // false: left out
     void line(std::string_view text);
-    void finishLine();  // line_ folded into card_
+    void finishLine();
+    void fold(std::string_view text);
     void flush();
     std::ostream& out_;
     Version version_;
-    bool open_ = false;  // between begin() and end()
-    std::string line_;   // the property being made, unfolded
-    std::string card_;   // the folded lines not yet written
+    bool open_ = false;      // between begin() and end()
+    std::string card_;       // the lines not yet written, the last one being made
+    std::size_t start_ = 0;  // where in card_ the line being made starts
+    std::string line_;       // a line too long for one, before it is folded
 };
 
 // A property read, made what Writer::property writes of it, as a reader reads that back:

@@ -5,6 +5,8 @@
 
 #include "common/text/ascii.h"
 
+#include <array>
+
 namespace vcard {
 namespace {
 
@@ -101,7 +103,14 @@ void appendParameterValue(std::string& out, std::string_view value) {
     out.push_back('"');
 }
 
-bool isEscaped(char c) { return c == '\\' || c == ',' || c == ';' || isLineBreak(c); }
+// What escape() writes otherwise, looked up: every text of every card passes by here.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {'\\', ',', ';', '\r', '\n'}) table[c] = true;
+    return table;
+}();
+
+bool isEscaped(char c) { return kEscaped[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -115,44 +124,48 @@ void Writer::begin() {
     line(version_ == Version::V4 ? "VERSION:4.0" : "VERSION:3.0");
 }
 
-// The name and parameters into line_, up to and with the ':'.
+// The name and parameters after the lines held, up to and with the ':'.
 bool Writer::startLine(std::string_view name, const std::vector<Parameter>& parameters) {
-    line_.clear();
-    appendName(line_, name, true);
-    const std::string_view bare = std::string_view(line_).substr(line_.rfind('.') + 1);  // npos + 1 == 0
+    std::string& out = card_;
+    start_ = out.size();
+    appendName(out, name, true);
+    const std::string_view written = std::string_view(out).substr(start_);
+    const std::string_view bare = written.substr(written.rfind('.') + 1);  // npos + 1 == 0
     // Nothing a reader could take for a property, nor a line that begin() and end() write.
     if (bare.empty() || equalsIgnoringCase(bare, "BEGIN") || equalsIgnoringCase(bare, "END") ||
-        equalsIgnoringCase(bare, "VERSION"))
+        equalsIgnoringCase(bare, "VERSION")) {
+        out.resize(start_);
         return false;
+    }
     for (const Parameter& p : parameters) {
-        const std::size_t start = line_.size();
-        line_.push_back(';');
-        appendName(line_, p.name, false);
-        const std::string_view parameterName = std::string_view(line_).substr(start + 1);
+        const std::size_t start = out.size();
+        out.push_back(';');
+        appendName(out, p.name, false);
+        const std::string_view parameterName = std::string_view(out).substr(start + 1);
         if (parameterName.empty() || isLeftOut(parameterName, p)) {
-            line_.resize(start);
+            out.resize(start);
             continue;
         }
-        line_.push_back('=');
+        out.push_back('=');
         for (std::size_t i = 0; i < p.values.size(); ++i) {
-            if (i) line_.push_back(',');
-            appendParameterValue(line_, p.values[i]);
+            if (i) out.push_back(',');
+            appendParameterValue(out, p.values[i]);
         }
     }
-    line_.push_back(':');
+    out.push_back(':');
     return true;
 }
 
 void Writer::property(std::string_view name, const std::vector<Parameter>& parameters, std::string_view value) {
     if (!startLine(name, parameters)) return;
     // A line break in the value would end the property: it is written as "\n".
-    appendWithoutLineBreaks(line_, value);
+    appendWithoutLineBreaks(card_, value);
     finishLine();
 }
 
 void Writer::textProperty(std::string_view name, const std::vector<Parameter>& parameters, std::string_view text) {
     if (!startLine(name, parameters)) return;
-    appendEscaped(line_, text);  // leaves no line break
+    appendEscaped(card_, text);  // leaves no line break
     finishLine();
 }
 
@@ -161,9 +174,9 @@ void Writer::structuredProperty(std::string_view name, std::initializer_list<std
     if (!startLine(name, none)) return;
     bool first = true;
     for (const std::string_view part : parts) {
-        if (!first) line_.push_back(';');
+        if (!first) card_.push_back(';');
         first = false;
-        appendEscaped(line_, part);
+        appendEscaped(card_, part);
     }
     finishLine();
 }
@@ -175,12 +188,23 @@ void Writer::end() {
 }
 
 void Writer::line(std::string_view text) {
-    line_.assign(text);
+    start_ = card_.size();
+    card_.append(text);
     finishLine();
 }
 
+// The line from start_ folded where it is longer than a line may be, and ended.
 void Writer::finishLine() {
-    const std::string_view text = line_;
+    if (card_.size() - start_ > kFoldOctets) {
+        line_.assign(card_, start_);
+        card_.resize(start_);
+        fold(line_);
+    }
+    card_ += "\r\n";
+    if (!open_) flush();
+}
+
+void Writer::fold(std::string_view text) {
     std::size_t pos = 0;
     bool first = true;
     for (;;) {
@@ -189,7 +213,7 @@ void Writer::finishLine() {
         if (!first) card_.push_back(' ');
         if (text.size() - pos <= room) {
             card_.append(text, pos);
-            break;
+            return;
         }
         std::size_t cut = pos + room;
         while (cut > pos && isContinuationByte(text[cut])) --cut;
@@ -199,8 +223,6 @@ void Writer::finishLine() {
         pos = cut;
         first = false;
     }
-    card_ += "\r\n";
-    if (!open_) flush();
 }
 
 void Writer::flush() {
