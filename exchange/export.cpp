@@ -10,7 +10,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
 namespace exchange {
@@ -20,6 +25,94 @@ constexpr long kProgressEvery = 64;
 constexpr std::size_t kLargestCard = 1 << 20;  // a card file of ours is far smaller
 
 struct Cancelled {};
+
+using Visit = std::function<void(const Contact&, const std::string& kept)>;
+
+// The contacts read on the calling thread, which keeps the file and the progress to
+// itself, are written on one of their own a batch at a time: reading a table and making
+// its cards then take about as long as the longer of the two rather than both.
+class WritingThread {
+public:
+    explicit WritingThread(const Visit& visit) : visit_(visit), thread_([this] { run(); }) {}
+    ~WritingThread() { stop(); }
+    WritingThread(const WritingThread&) = delete;
+    WritingThread& operator=(const WritingThread&) = delete;
+
+    // Throws what the writing threw, once it did.
+    void add(Contact&& contact, const std::string& kept) {
+        filling_.push_back({std::move(contact), kept});
+        if (filling_.size() == kBatch) send();
+    }
+
+    // Everything added is written; throws what the writing threw.
+    void finish() {
+        send();
+        stop();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    static constexpr std::size_t kBatch = 256;
+    static constexpr std::size_t kBatchesAhead = 8;
+    struct Item {
+        Contact contact;
+        std::string kept;
+    };
+    using Batch = std::vector<Item>;
+
+    void send() {
+        if (filling_.empty()) return;
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return queue_.size() < kBatchesAhead || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+        queue_.push_back(std::move(filling_));
+        filling_ = Batch();
+        filling_.reserve(kBatch);
+        ready_.notify_one();
+    }
+
+    // What was sent is written first.
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_one();
+        thread_.join();
+    }
+
+    void run() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return !queue_.empty() || done_; });
+                if (queue_.empty()) return;
+                batch = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            room_.notify_one();
+            try {
+                for (const Item& item : batch) visit_(item.contact, item.kept);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                failure_ = std::current_exception();
+                room_.notify_one();
+                return;
+            }
+        }
+    }
+
+    const Visit& visit_;
+    Batch filling_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<Batch> queue_;
+    bool done_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;  // last: started once the rest is there
+};
 
 // Every contact of the table with its UID, after every row got one (kept from then on).
 class ContactWalk {
@@ -31,18 +124,26 @@ public:
         total_ = table_.rowCount();
     }
 
-    // With the card kept for each (empty for none). Throws Cancelled when the user says so.
-    void forEach(Summary& summary, const std::function<void(const Contact&, const std::string& kept)>& visit) {
-        table_.forEachRowWithCard([&](std::int64_t, const std::vector<data::Value>& columns, const std::string& uid,
-                                      const std::string& kept) {
-            Contact contact = fromColumns(columns);
-            contact.uid = uid;
-            visit(contact, kept);
-            ++summary.read;
-            if (summary.read % kProgressEvery == 0 && options_.progress &&
-                !options_.progress(Progress{summary.read, total_ > 0 ? double(summary.read) / double(total_) : 1}))
-                throw Cancelled{};
-        });
+    // With the card kept for each (empty for none), in the table's order, on a thread of
+    // its own. Throws Cancelled when the user says so, once what was read is visited.
+    void forEach(Summary& summary, const Visit& visit) {
+        WritingThread writing(visit);
+        try {
+            table_.forEachRowWithCard([&](std::int64_t, const std::vector<data::Value>& columns, const std::string& uid,
+                                          const std::string& kept) {
+                Contact contact = fromColumns(columns);
+                contact.uid = uid;
+                writing.add(std::move(contact), kept);
+                ++summary.read;
+                if (summary.read % kProgressEvery == 0 && options_.progress &&
+                    !options_.progress(Progress{summary.read, total_ > 0 ? double(summary.read) / double(total_) : 1}))
+                    throw Cancelled{};
+            });
+        } catch (const Cancelled&) {
+            writing.finish();  // a failure of the writing is told rather than the cancel
+            throw;
+        }
+        writing.finish();
     }
 
 private:
