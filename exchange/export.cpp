@@ -28,9 +28,10 @@ struct Cancelled {};
 
 using Visit = std::function<void(const Contact&, const std::string& kept)>;
 
-// The contacts read on the calling thread, which keeps the file and the progress to
-// itself, are written on one of their own a batch at a time: reading a table and making
-// its cards then take about as long as the longer of the two rather than both.
+// The rows read on the calling thread, which keeps the file and the progress to itself,
+// are made contacts and written on one of their own a batch at a time: reading a table
+// and making its cards then take about as long as the longer of the two rather than both.
+// A batch written goes back to be filled again, its texts' buffers with it.
 class WritingThread {
 public:
     explicit WritingThread(const Visit& visit) : visit_(visit), thread_([this] { run(); }) {}
@@ -39,9 +40,13 @@ public:
     WritingThread& operator=(const WritingThread&) = delete;
 
     // Throws what the writing threw, once it did.
-    void add(Contact&& contact, const std::string& kept) {
-        filling_.push_back({std::move(contact), kept});
-        if (filling_.size() == kBatch) send();
+    void add(const std::vector<data::Value>& columns, const std::string& uid, const std::string& kept) {
+        if (filling_.size == filling_.items.size()) filling_.items.emplace_back();
+        Item& item = filling_.items[filling_.size++];
+        item.columns = columns;
+        item.uid = uid;
+        item.kept = kept;
+        if (filling_.size == kBatch) send();
     }
 
     // Everything added is written; throws what the writing threw.
@@ -55,19 +60,26 @@ private:
     static constexpr std::size_t kBatch = 256;
     static constexpr std::size_t kBatchesAhead = 8;
     struct Item {
-        Contact contact;
-        std::string kept;
+        std::vector<data::Value> columns;
+        std::string uid, kept;
     };
-    using Batch = std::vector<Item>;
+    struct Batch {
+        std::vector<Item> items;
+        std::size_t size = 0;  // of items, the ones filled
+    };
 
     void send() {
-        if (filling_.empty()) return;
+        if (filling_.size == 0) return;
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return queue_.size() < kBatchesAhead || failure_; });
         if (failure_) std::rethrow_exception(failure_);
         queue_.push_back(std::move(filling_));
         filling_ = Batch();
-        filling_.reserve(kBatch);
+        if (!written_.empty()) {
+            filling_ = std::move(written_.back());
+            written_.pop_back();
+        }
+        filling_.size = 0;
         ready_.notify_one();
     }
 
@@ -94,13 +106,20 @@ private:
             }
             room_.notify_one();
             try {
-                for (const Item& item : batch) visit_(item.contact, item.kept);
+                for (std::size_t i = 0; i < batch.size; ++i) {
+                    const Item& item = batch.items[i];
+                    Contact contact = fromColumns(item.columns);
+                    contact.uid = item.uid;
+                    visit_(contact, item.kept);
+                }
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 failure_ = std::current_exception();
                 room_.notify_one();
                 return;
             }
+            std::lock_guard lock(mutex_);
+            written_.push_back(std::move(batch));
         }
     }
 
@@ -108,7 +127,8 @@ private:
     Batch filling_;
     std::mutex mutex_;
     std::condition_variable ready_, room_;
-    std::deque<Batch> queue_;
+    std::deque<Batch> queue_;    // filled, to be written
+    std::vector<Batch> written_;  // to be filled again
     bool done_ = false;
     std::exception_ptr failure_;
     std::thread thread_;  // last: started once the rest is there
@@ -131,9 +151,7 @@ public:
         try {
             table_.forEachRowWithCard([&](std::int64_t, const std::vector<data::Value>& columns, const std::string& uid,
                                           const std::string& kept) {
-                Contact contact = fromColumns(columns);
-                contact.uid = uid;
-                writing.add(std::move(contact), kept);
+                writing.add(columns, uid, kept);
                 ++summary.read;
                 if (summary.read % kProgressEvery == 0 && options_.progress &&
                     !options_.progress(Progress{summary.read, total_ > 0 ? double(summary.read) / double(total_) : 1}))
