@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
 
 namespace exchange_tests {
 namespace {
@@ -55,6 +59,62 @@ TEST(Cancel, AnExportCancelledLeavesTheOldFileAndNoOther) {
     EXPECT_EQ(testing_support::readFile(file), "old");
     for (const auto& entry : fs::directory_iterator(f.dir.path()))
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// The cards of an export, each as its text.
+std::vector<std::string> cardsOf(const std::string& text) {
+    std::vector<std::string> cards;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("END:VCARD\r\n", start) + 11;
+        cards.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return cards;
+}
+
+TEST(Size, EachCardOfALargeExportHasItsOwnRowsUidAndKeptCard) {
+    ExchangeFixture f;
+    // A card kept whole every seventh, more rows than are written a batch at a time.
+    std::string text;
+    for (int i = 1; i <= 1500; ++i)
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:PERSON " + std::to_string(i) + "\r\n" +
+                (i % 7 == 0 ? "NOTE:kept " + std::to_string(i) + "\r\n" : "") + "END:VCARD\r\n";
+    imported(f.source.table(), text);
+    // Rows without a UID, alone and in a run across a batch, get one at the export.
+    f.source.execute("DELETE FROM quillory_uid WHERE row % 5 = 0 OR row BETWEEN 250 AND 520");
+    const std::vector<std::string> cards = cardsOf(exported(f.source.table(), Format::VCard));
+    ASSERT_EQ(cards.size(), 1500u);
+    std::set<std::string> uids;
+    for (int i = 1; i <= 1500; ++i) {
+        const std::string& card = cards[i - 1];
+        const std::string n = std::to_string(i);
+        const std::optional<std::string> uid = f.source.table().uidOf(i);
+        ASSERT_TRUE(uid) << i;
+        EXPECT_NE(card.find("\r\nUID:" + *uid + "\r\n"), std::string::npos) << card;
+        EXPECT_NE(card.find("\r\nFN:PERSON " + n + "\r\n"), std::string::npos) << card;
+        EXPECT_NE(card.find("\r\nX-QUILLORY-RECNO:" + n + "\r\n"), std::string::npos) << card;
+        // A kept card goes with the UID it was kept by.
+        const bool uidKept = i % 5 != 0 && (i < 250 || i > 520);
+        EXPECT_EQ(card.find("NOTE:kept " + n + "\r\n") != std::string::npos, i % 7 == 0 && uidKept) << card;
+        uids.insert(*uid);
+    }
+    EXPECT_EQ(uids.size(), 1500u);
+}
+
+TEST(Cancel, AnExportCancelledHasWrittenEveryCardItRead) {
+    ExchangeFixture f;
+    imported(f.source.table(), manyCards(3000));
+    long asked = 0;
+    const exchange::Options cancelling{kYear, [&](const exchange::Progress&) { return ++asked < 20; }};
+    std::ostringstream out;
+    const exchange::Summary summary = exchange::exportContacts(f.source.table(), out, Format::VCard, cancelling);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_GT(summary.read, 0);
+    EXPECT_LT(summary.read, 3000);
+    EXPECT_EQ(summary.written, summary.read);
+    const std::vector<std::string> cards = cardsOf(out.str());
+    ASSERT_EQ(static_cast<long>(cards.size()), summary.read);
+    EXPECT_NE(cards.back().find("\r\nFN:PERSON " + std::to_string(summary.read) + "\r\n"), std::string::npos);
 }
 
 TEST(Failure, AFailedWriteMidwayUndoesTheWholeImport) {

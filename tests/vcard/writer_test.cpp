@@ -139,6 +139,50 @@ TEST(Writer, FoldsWithoutSplittingACharacter) {
     }
 }
 
+TEST(Writer, ATextOrStructuredPropertyIsWrittenAsItsEscapedValue) {
+    // Long ones too: their lines are folded where they are made.
+    const std::string texts[] = {"",
+                                 "plain",
+                                 "a,b;c\\d",
+                                 "line\r\nbreaks\rand\nmore\r",
+                                 "\\\\,,;;",
+                                 std::string(80, 'x') + ";" + std::string(80, ','),
+                                 "Привет, мир; " + std::string(70, 'y') + "東京都\r\n"};
+    const std::vector<vcard::Parameter> parameters{{"TYPE", {"home", "a:b"}}, {"CHARSET", {"UTF-8"}}};
+    for (const std::string& text : texts) {
+        std::ostringstream direct, escaped;
+        vcard::Writer d(direct, vcard::Version::V4), e(escaped, vcard::Version::V4);
+        d.textProperty("item1.NOTE", parameters, text);
+        e.property("item1.NOTE", parameters, vcard::escape(text));
+        d.structuredProperty("ADR", {"", text, "x", text});
+        e.property("ADR", {}, vcard::joinComponents({"", text, "x", text}));
+        EXPECT_EQ(direct.str(), escaped.str()) << text;
+    }
+}
+
+TEST(Writer, ACardGoesOutWholeAtItsEndAndAPropertyOutsideOneAtOnce) {
+    std::ostringstream out;
+    vcard::Writer w(out, vcard::Version::V3);
+    w.property("X-ALONE", {}, "1");
+    EXPECT_EQ(out.str(), "X-ALONE:1\r\n");
+    w.begin();
+    w.textProperty("FN", {}, "A");
+    EXPECT_EQ(out.str(), "X-ALONE:1\r\n");
+    w.end();
+    w.begin();
+    w.textProperty("FN", {}, "B");
+    w.end();
+    EXPECT_EQ(out.str(), "X-ALONE:1\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nEND:VCARD\r\n");
+    std::ostringstream open;
+    {
+        vcard::Writer left(open, vcard::Version::V4);
+        left.begin();
+        left.textProperty("FN", {}, "C");
+    }
+    EXPECT_EQ(open.str(), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:C\r\n");  // what a card left open held is not lost
+}
+
 TEST(Escape, EscapesText) {
     EXPECT_EQ(vcard::escape("a\\b,c;d\ne\r\nf:g"), "a\\\\b\\,c\\;d\\ne\\nf:g");
     EXPECT_EQ(vcard::escape(""), "");
