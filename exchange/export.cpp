@@ -40,10 +40,11 @@ public:
     WritingThread& operator=(const WritingThread&) = delete;
 
     // Throws what the writing threw, once it did.
-    void add(const std::vector<data::Value>& columns, const std::string& uid, const std::string& kept) {
+    // The columns are swapped for those of a batch written before, whose buffers are filled again.
+    void add(std::vector<data::Value>& columns, const std::string& uid, const std::string& kept) {
         if (filling_.size == filling_.items.size()) filling_.items.emplace_back();
         Item& item = filling_.items[filling_.size++];
-        item.columns = columns;
+        item.columns.swap(columns);
         item.uid = uid;
         item.kept = kept;
         if (filling_.size == kBatch) send();
@@ -149,7 +150,7 @@ public:
     void forEach(Summary& summary, const Visit& visit) {
         WritingThread writing(visit);
         try {
-            table_.forEachRowWithCard([&](std::int64_t, const std::vector<data::Value>& columns, const std::string& uid,
+            table_.forEachRowWithCard([&](std::int64_t, std::vector<data::Value>& columns, const std::string& uid,
                                           const std::string& kept) {
                 writing.add(columns, uid, kept);
                 ++summary.read;

@@ -182,8 +182,9 @@ private:
     std::int64_t row_ = 0;
 };
 
-void readColumns(const Statement& statement, int first, std::vector<Value>& out) {
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = statement.value(first + static_cast<int>(i));
+void readColumns(const Statement& statement, int first, std::size_t count, std::vector<Value>& out) {
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i) statement.readValue(first + static_cast<int>(i), out[i]);
 }
 
 }  // namespace
@@ -203,7 +204,7 @@ void ContactTable::walkRows(bool withCards, const CardRowVisitor& visit) const {
     // The UIDs are first read once a row is: both statements then read the same state of the file.
     while (rows.step()) {
         const std::int64_t id = rows.integer(0);
-        readColumns(rows, 1, columns);
+        readColumns(rows, 1, columnCount_, columns);
         if (uids) uids->at(id, uid, withCards ? &card : nullptr);
         visit(id, columns, uid, card);
     }

@@ -94,8 +94,9 @@ public:
     // Kept from now on, with the words it is found by (the exchange tells them); an empty
     // `card` drops what was kept.
     void keepCard(std::string_view uid, std::string_view card, std::string_view words);
-    // As forEachRow, with the row's kept card (empty for none).
-    using CardRowVisitor = std::function<void(std::int64_t id, const std::vector<Value>& columns,
+    // As forEachRow, with the row's kept card (empty for none). The visitor may swap the
+    // columns for a vector of its own: the next row is read into that one's buffers.
+    using CardRowVisitor = std::function<void(std::int64_t id, std::vector<Value>& columns,
                                               const std::string& uid, const std::string& card)>;
     void forEachRowWithCard(const CardRowVisitor& visit) const;
 

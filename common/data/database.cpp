@@ -299,6 +299,15 @@ std::string_view Statement::textView(int column) const {
     return bytes ? std::string_view(bytes, static_cast<std::size_t>(size)) : std::string_view();
 }
 
+void Statement::readValue(int column, Value& into) const {
+    sqlite3_stmt* statement = statement_.get();
+    if (sqlite3_column_type(statement, column) != SQLITE_TEXT) {
+        into = value(column);
+        return;
+    }
+    into.assignText(textView(column));
+}
+
 Value Statement::value(int column) const {
     std::size_t bytes = 0;
     return value(column, bytes);

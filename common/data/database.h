@@ -117,6 +117,7 @@ public:
     std::string_view textView(int column) const;  // valid until the next step
     Value value(int column) const;
     Value value(int column, std::size_t& bytes) const;  // adds the size of a text or blob
+    void readValue(int column, Value& into) const;      // the same, a text into the buffer `into` has
 
 private:
     void bindCopy(int index, const std::string& text);

@@ -80,6 +80,14 @@ bool Date::parseIso(const std::string& text, Date& out) {
     return true;
 }
 
+void Value::assignText(std::string_view text) {
+    if (std::string* held = std::get_if<std::string>(&v_)) {
+        held->assign(text);
+        return;
+    }
+    v_ = std::string(text);
+}
+
 std::string Value::text() const {
     switch (kind()) {
     case Kind::Null: nullUsed();

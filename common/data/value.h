@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace data {
@@ -30,6 +31,9 @@ public:
     Value(int number) : v_(static_cast<double>(number)) {}
     Value(std::int64_t number) : v_(static_cast<double>(number)) {}
     Value(Date date) : v_(date) {}
+
+    // A text from now on, in the buffer of the text held before: a walk reads millions.
+    void assignText(std::string_view text);
 
     Kind kind() const { return static_cast<Kind>(v_.index()); }
     bool isNull() const { return kind() == Kind::Null; }
