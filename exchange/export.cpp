@@ -29,18 +29,21 @@ struct Cancelled {};
 using Visit = std::function<void(const Contact&, const std::string& kept)>;
 
 // The rows read on the calling thread, which keeps the file and the progress to itself,
-// are made contacts and written on one of their own a batch at a time: reading a table
-// and making its cards then take about as long as the longer of the two rather than both.
-// A batch written goes back to be filled again, its texts' buffers with it.
-class WritingThread {
+// are made contacts on a thread and written on another, a batch at a time: an export then
+// takes about as long as the longest of the three rather than all of them. A batch written
+// goes back to be filled again, its texts' buffers with it.
+class WritingThreads {
 public:
-    explicit WritingThread(const Visit& visit) : visit_(visit), thread_([this] { run(); }) {}
-    ~WritingThread() { stop(); }
-    WritingThread(const WritingThread&) = delete;
-    WritingThread& operator=(const WritingThread&) = delete;
+    explicit WritingThreads(const Visit& visit) : visit_(visit) {
+        making_ = std::thread([this] { run(kMaking); });
+        writing_ = std::thread([this] { run(kWriting); });
+    }
+    ~WritingThreads() { stop(); }
+    WritingThreads(const WritingThreads&) = delete;
+    WritingThreads& operator=(const WritingThreads&) = delete;
 
-    // Throws what the writing threw, once it did.
-    // The columns are swapped for those of a batch written before, whose buffers are filled again.
+    // The columns are swapped for those of a batch written before, to be filled again.
+    // Throws what the making or the writing threw, once it did.
     void add(std::vector<data::Value>& columns, const std::string& uid, const std::string& kept) {
         if (filling_.size == filling_.items.size()) filling_.items.emplace_back();
         Item& item = filling_.items[filling_.size++];
@@ -50,7 +53,7 @@ public:
         if (filling_.size == kBatch) send();
     }
 
-    // Everything added is written; throws what the writing threw.
+    // Everything added is written; throws what the making or the writing threw.
     void finish() {
         send();
         stop();
@@ -60,9 +63,11 @@ public:
 private:
     static constexpr std::size_t kBatch = 256;
     static constexpr std::size_t kBatchesAhead = 8;
+    enum Step { kMaking, kWriting };
     struct Item {
         std::vector<data::Value> columns;
         std::string uid, kept;
+        Contact contact;
     };
     struct Batch {
         std::vector<Item> items;
@@ -72,67 +77,91 @@ private:
     void send() {
         if (filling_.size == 0) return;
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return queue_.size() < kBatchesAhead || failure_; });
+        room_.wait(lock, [&] { return inFlight_ < kBatchesAhead || failure_; });
         if (failure_) std::rethrow_exception(failure_);
-        queue_.push_back(std::move(filling_));
+        ++inFlight_;
+        queues_[kMaking].push_back(std::move(filling_));
         filling_ = Batch();
         if (!written_.empty()) {
             filling_ = std::move(written_.back());
             written_.pop_back();
         }
         filling_.size = 0;
-        ready_.notify_one();
+        ready_[kMaking].notify_one();
     }
 
-    // What was sent is written first.
+    // What was sent is made and written first.
     void stop() {
-        if (!thread_.joinable()) return;
+        if (!making_.joinable()) return;
         {
             std::lock_guard lock(mutex_);
             done_ = true;
         }
-        ready_.notify_one();
-        thread_.join();
+        ready_[kMaking].notify_one();
+        making_.join();
+        writing_.join();
     }
 
-    void run() {
+    void make(Batch& batch) const {
+        for (std::size_t i = 0; i < batch.size; ++i) {
+            Item& item = batch.items[i];
+            item.contact = fromColumns(item.columns);
+            item.contact.uid = item.uid;
+        }
+    }
+
+    void write(const Batch& batch) const {
+        for (std::size_t i = 0; i < batch.size; ++i) visit_(batch.items[i].contact, batch.items[i].kept);
+    }
+
+    void run(Step step) {
+        const bool& before = step == kMaking ? done_ : made_;  // no more batches come
         for (;;) {
             Batch batch;
             {
                 std::unique_lock lock(mutex_);
-                ready_.wait(lock, [&] { return !queue_.empty() || done_; });
-                if (queue_.empty()) return;
-                batch = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            room_.notify_one();
-            try {
-                for (std::size_t i = 0; i < batch.size; ++i) {
-                    const Item& item = batch.items[i];
-                    Contact contact = fromColumns(item.columns);
-                    contact.uid = item.uid;
-                    visit_(contact, item.kept);
+                ready_[step].wait(lock, [&] { return !queues_[step].empty() || before || failure_; });
+                if (failure_ || queues_[step].empty()) {
+                    made_ = true;
+                    ready_[kWriting].notify_one();
+                    return;
                 }
+                batch = std::move(queues_[step].front());
+                queues_[step].pop_front();
+            }
+            try {
+                step == kMaking ? make(batch) : write(batch);
             } catch (...) {
                 std::lock_guard lock(mutex_);
-                failure_ = std::current_exception();
+                if (!failure_) failure_ = std::current_exception();
                 room_.notify_one();
+                ready_[kMaking].notify_one();
+                ready_[kWriting].notify_one();
                 return;
             }
             std::lock_guard lock(mutex_);
-            written_.push_back(std::move(batch));
+            if (step == kMaking) {
+                queues_[kWriting].push_back(std::move(batch));
+                ready_[kWriting].notify_one();
+            } else {
+                written_.push_back(std::move(batch));
+                --inFlight_;
+                room_.notify_one();
+            }
         }
     }
 
     const Visit& visit_;
     Batch filling_;
     std::mutex mutex_;
-    std::condition_variable ready_, room_;
-    std::deque<Batch> queue_;    // filled, to be written
-    std::vector<Batch> written_;  // to be filled again
-    bool done_ = false;
+    std::condition_variable ready_[2], room_;
+    std::deque<Batch> queues_[2];  // to be made, to be written
+    std::vector<Batch> written_;   // to be filled again
+    std::size_t inFlight_ = 0;     // batches sent and not yet written
+    bool done_ = false;            // nothing more is sent
+    bool made_ = false;            // ... and everything sent is made
     std::exception_ptr failure_;
-    std::thread thread_;  // last: started once the rest is there
+    std::thread making_, writing_;
 };
 
 // Every contact of the table with its UID, after every row got one (kept from then on).
@@ -148,7 +177,7 @@ public:
     // With the card kept for each (empty for none), in the table's order, on a thread of
     // its own. Throws Cancelled when the user says so, once what was read is visited.
     void forEach(Summary& summary, const Visit& visit) {
-        WritingThread writing(visit);
+        WritingThreads writing(visit);
         try {
             table_.forEachRowWithCard([&](std::int64_t, std::vector<data::Value>& columns, const std::string& uid,
                                           const std::string& kept) {
