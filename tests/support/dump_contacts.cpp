@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
         return 1;
     }
+    // The program under test may be writing as the script looks: wait for it, as it would.
+    sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* select = nullptr;
     int rc = sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &select, nullptr);
     while (rc == SQLITE_OK && sqlite3_step(select) == SQLITE_ROW) {
