@@ -1,8 +1,12 @@
 #include "bench/program_folder.h"
 
+#include "bench/bare_sqlite.h"
+
 #include "common/data/connection.h"
 #include "common/data/contact_table.h"
+#include "common/data/error.h"
 #include "exchange/exchange.h"
+#include "exchange/files.h"
 #include "common/registry/registry.h"
 
 #include <cstdlib>
@@ -69,20 +73,50 @@ data::Connection ProgramFolder::connect() const {
     return connection;
 }
 
+namespace {
+
+// What the layer holds for the personal table beside its rows, dropped after `empty` has
+// emptied it: a UID left over from an earlier run would make its card an update, not an add.
+void forgetPersonal(const ProgramFolder& folder) {
+    const BareDatabase db = openBare(folder.database());
+    for (const char* table : {"quillory_kept", "quillory_uid"}) {
+        const BareStatement exists =
+            prepareBare(db.get(), std::string("SELECT 1 FROM sqlite_master WHERE type='table' AND name='") + table + "'");
+        if (sqlite3_step(exists.get()) == SQLITE_ROW)
+            execBare(db.get(), std::string("DELETE FROM ") + table + " WHERE tbl='personal'");
+    }
+}
+
+}  // namespace
+
 void importCardsIntoPersonal(benchmark::State& state, const ProgramFolder& folder, const data::Connection& connection,
                              const std::function<void()>& empty) {
     const fs::path& cards = folder.cards();
     exchange::Options options;
     options.currentYear = 2026;
+    empty();
+    forgetPersonal(folder);
     for (auto _ : state) {
         data::ContactTable table(connection, "personal");
         std::ifstream in(cards, std::ios::binary);
-        const exchange::Summary summary = exchange::importContacts(table, in, exchange::Format::VCard, options);
-        benchmark::DoNotOptimize(&summary);
+        std::string failure;
+        try {
+            const exchange::Summary summary = exchange::importContacts(table, in, exchange::Format::VCard, options);
+            if (summary.added != folder.rows() || table.rowCount() != folder.rows())
+                failure = "not every card came in as a new contact";
+        } catch (const exchange::Error& e) {
+            failure = e.what();
+        } catch (const data::Error& e) {
+            failure = e.what();
+        }
         state.PauseTiming();
-        if (table.rowCount() != folder.rows()) state.SkipWithError("not every card came in");
         empty();
+        forgetPersonal(folder);
         state.ResumeTiming();
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
     }
 }
 

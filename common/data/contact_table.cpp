@@ -11,8 +11,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <limits>
+#include <mutex>
 
 namespace data {
 namespace {
@@ -38,14 +42,37 @@ std::string parameters(std::size_t count, std::size_t first = 1) {
     return out;
 }
 
-// A version 4 UUID from libsodium's generator.
-std::string randomUid() {
+// A version 7 UUID: the time in milliseconds, a 12-bit count within the millisecond and
+// libsodium's random bits. The count keeps each one above the last this process made, so
+// that a row after row gets its UID at the end of the UID index rather than anywhere in it.
+std::string newUid() {
     requireSodium();
     std::array<unsigned char, 16> bytes{};
     randombytes_buf(bytes.data(), bytes.size());
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    static std::mutex guard;
+    static std::uint64_t lastMs = 0;
+    static std::uint32_t count = 0;
+    std::uint64_t ms = 0;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        ms = static_cast<std::uint64_t>(now.count());
+        if (ms > lastMs) {
+            count = (bytes[6] << 8 | bytes[7]) & 0x3FF;  // a random start, with room to count up
+        } else if (++count > 0xFFF) {
+            ++lastMs;  // the millisecond's counts are spent: the next one is taken early
+            count = 0;
+        }
+        ms = std::max(ms, lastMs);
+        lastMs = ms;
+    }
+    for (int i = 0; i < 6; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(ms >> (40 - 8 * i));
+    bytes[6] = static_cast<unsigned char>(0x70 | (count >> 8));
+    bytes[7] = static_cast<unsigned char>(count & 0xFF);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     std::string out;
+    out.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
         char hex[3];
@@ -411,8 +438,8 @@ bool ContactTable::insertUid(const std::string& sql, std::int64_t id, std::strin
 
 std::string ContactTable::uidOrNew(std::int64_t id) {
     if (std::optional<std::string> uid = uidOf(id)) return *uid;
-    std::string uid = randomUid();
-    addUid(id, uid);  // the row has none, and a random UID is new
+    std::string uid = newUid();
+    addUid(id, uid);  // the row has none, and a new UID is no other row's
     return uid;
 }
 
@@ -427,7 +454,7 @@ void ContactTable::giveEveryRowAUid() {
             if (!uids.seek(id)) missing.push_back(id);
         }
     }
-    for (const std::int64_t id : missing) addUid(id, randomUid());  // none of them has one, and a random UID is new
+    for (const std::int64_t id : missing) addUid(id, newUid());  // none of them has one, and a new UID is no other row's
 }
 
 }  // namespace data
