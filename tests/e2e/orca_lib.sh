@@ -6,6 +6,7 @@
 #   spoken_since MARK   what was said after MARK, one utterance a line
 #   wait_spoken TEXT [MARK]  waits until TEXT (the whole utterance) is said after MARK
 #   heard_after KEYS TEXT    presses KEYS and waits until TEXT is said after them
+#   start_records_window     starts Quillory, sets pid and window once the reader took it in
 
 # Its own settings: no speech synthesiser (what it would say is in the debug file all the
 # same), no braille, no sound, no echo of the keys pressed.
@@ -83,4 +84,14 @@ heard_after() {
     mark=$(speech_mark)
     press $1
     wait_spoken "$2" "$mark"
+}
+
+# Keys pressed before the reader has taken in the window would be heard against nothing.
+start_records_window() {
+    "$prog/Quillory" &
+    pid=$!
+    window=$(wait_window "Public Quillory !") || true
+    [ -n "$window" ] || fail "no records window"
+    focus "$window"
+    wait_spoken "Add New push button."
 }

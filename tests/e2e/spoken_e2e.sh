@@ -11,13 +11,7 @@ start_orca
 make_program_folder 3
 "$TOOLS/seed-contacts" "$prog/address.mdb" personal 2 40
 
-"$prog/Quillory" &
-pid=$!
-window=$(wait_window "Public Quillory !") || true
-[ -n "$window" ] || fail "no records window"
-focus "$window"
-# Keys pressed before the reader has taken in the window would be heard against nothing.
-wait_spoken "Add New push button."
+start_records_window
 
 step "..: the count is said in its message"
 heard_after shift+Tab "Total Records push button."

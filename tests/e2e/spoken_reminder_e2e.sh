@@ -26,12 +26,7 @@ walk_the_window() {
 }
 
 step "the records window's reminder window"
-"$prog/Quillory" &
-pid=$!
-window=$(wait_window "Public Quillory !") || true
-[ -n "$window" ] || fail "no records window"
-focus "$window"
-wait_spoken "Add New push button."
+start_records_window
 heard_today ctrl+r "Public Quillory - Reminder ! dialog."
 reminder=$(wait_window "Public Quillory - Reminder !") || true
 [ -n "$reminder" ] || fail "no reminder window"
