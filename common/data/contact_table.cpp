@@ -15,7 +15,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <mutex>
 
 namespace data {
@@ -82,11 +81,10 @@ std::string newUid() {
     return out;
 }
 
-std::vector<Value> columnsOf(const Statement& statement, int first, std::size_t count) {
-    std::vector<Value> out;
-    out.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) out.push_back(statement.value(first + static_cast<int>(i)));
-    return out;
+// `count` columns from `first` into `out`, whose texts' buffers are used again.
+void readColumns(const Statement& statement, int first, std::size_t count, std::vector<Value>& out) {
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i) statement.readValue(first + static_cast<int>(i), out[i]);
 }
 
 }  // namespace
@@ -209,11 +207,6 @@ private:
     std::int64_t row_ = 0;
 };
 
-void readColumns(const Statement& statement, int first, std::size_t count, std::vector<Value>& out) {
-    out.resize(count);
-    for (std::size_t i = 0; i < count; ++i) statement.readValue(first + static_cast<int>(i), out[i]);
-}
-
 }  // namespace
 
 // The rows in rowid order, each with its UID and, when `withCards`, its kept card.
@@ -256,7 +249,9 @@ std::optional<std::vector<Value>> ContactTable::row(std::int64_t id) const {
     Statement read(*db_, "SELECT " + columns_ + " FROM " + quoted_ + " WHERE rowid=?1");
     read.bind(1, id);
     if (!read.step()) return std::nullopt;
-    return columnsOf(read, 0, columnCount_);
+    std::vector<Value> columns;
+    readColumns(read, 0, columnCount_, columns);
+    return columns;
 }
 
 std::optional<std::int64_t> ContactTable::rowOfRecNo(std::int64_t recNo) const {
