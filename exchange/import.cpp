@@ -8,7 +8,9 @@
 #include "exchange/csv_contacts.h"
 #include "exchange/files.h"
 #include "exchange/kept_card.h"
+#include "exchange/reading_ahead.h"
 #include "exchange/spool.h"
+#include "exchange/uids_to_write.h"
 #include "exchange/vcard_contacts.h"
 #include "exchange/vcard/vcard.h"
 
@@ -59,7 +61,9 @@ public:
     }
 
     Summary finish() {
-        if (!summary_.cancelled) write_.commit();
+        if (summary_.cancelled) return summary_;
+        uids_.write();
+        write_.commit();
         return summary_;
     }
 
@@ -81,7 +85,8 @@ private:
         const std::string& kept = in.kept;
         if (!c.recNo && next_ > kLargestNewRecNo) return placeWithoutNumber(where);
         // No row holds a number from next_ on: nothing to look up before adding but the UID.
-        if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c, kept);
+        if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c, std::move(in.kept));
+        uids_.write();  // what follows reads the UIDs and kept cards
         if (!c.uid.empty()) {
             if (const std::optional<std::int64_t> row = table_.rowOfUid(c.uid)) return replace(*row, c, kept);
         }
@@ -102,23 +107,16 @@ private:
         table_.keepCard(c.uid.empty() ? table_.uidOrNew(added_) : c.uid, kept, searchWordsOf(kept));
     }
 
-    // Added, and then the UID's unique index tells whether a row held it before: the rare
-    // card whose UID is taken is taken back and replaces that row. One index search for
-    // each card, where a lookup first would make two.
-    void addUnlessUidHeld(Contact& c, const std::string& kept) {
+    // Added with its UID, unless a row holds that UID: the rare card whose UID is taken
+    // replaces that row. The UID and the card's kept part are written later, in a batch.
+    void addUnlessUidHeld(Contact& c, std::string kept) {
         if (c.uid.empty()) {
             add(c);
             return keepAdded(c, kept);
         }
-        const std::optional<std::int64_t> recNo = c.recNo;
-        const std::int64_t next = next_;
+        if (const std::optional<std::int64_t> holder = uids_.holder(c.uid)) return replace(*holder, c, kept);
         add(c);
-        if (table_.addUidUnlessHeld(added_, c.uid)) return keepAdded(c, kept);
-        table_.takeBack(added_);
-        --summary_.added;
-        c.recNo = recNo;
-        next_ = next;
-        replace(*table_.rowOfUid(c.uid), c, kept);
+        uids_.add(added_, c.uid, std::move(kept));
     }
 
     void add(Contact& c) {
@@ -176,6 +174,7 @@ private:
     data::ContactTable& table_;
     const Options& options_;
     data::TableWrite write_;
+    UidsToWrite uids_{table_};
     std::int64_t lastRowBefore_ = 0;
     Summary summary_;
     std::int64_t next_ = 1;  // above every numeric RecNo of the table
@@ -188,25 +187,97 @@ double fractionOf(std::istream& in, std::uintmax_t size) {
     return at < 0 ? -1 : std::min(1.0, static_cast<double>(at) / static_cast<double>(size));
 }
 
-void readCards(Importer& importer, std::istream& in, const std::string& file, const Fraction& fraction) {
-    vcard::Reader reader(in, vcard::ReadOptions{.keepBinary = true});  // kept with the contact
-    vcard::Card card;
-    vcard::Skipped skipped;
-    for (;;) {
-        const vcard::Reader::Result result = reader.next(card, skipped);
-        if (result == vcard::Reader::Result::End) break;
-        const bool goOn = result == vcard::Reader::Result::Card
-                              ? importer.take(contactOfCard(card), Place{file, card.line}, fraction)
-                              : importer.skip(Place{file, skipped.line}, skipped.why, fraction);
+// Everything read handed to the importer, in the order read, until the user cancels.
+void placeAll(Importer& importer, ReadingAhead::ReadNext readNext, Fraction fraction) {
+    ReadingAhead ahead(std::move(readNext), std::move(fraction));
+    const Fraction readSoFar = [&] { return ahead.fraction(); };
+    while (Read* read = ahead.next()) {
+        const bool goOn = read->passedOver ? importer.skip(read->where, std::move(read->why), readSoFar)
+                                           : importer.take(std::move(read->in), read->where, readSoFar);
         if (!goOn) return;
     }
-    if (!reader.sawCard() && file.empty()) throw Error("it holds no vCard (no BEGIN:VCARD)");
 }
+
+void readContact(Read& out, Incoming in, Place where) {
+    out.in = std::move(in);
+    out.where = std::move(where);
+    out.passedOver = false;
+}
+
+void readPassedOver(Read& out, Place where, std::string why) {
+    out.in = Incoming();
+    out.where = std::move(where);
+    out.passedOver = true;
+    out.why = std::move(why);
+}
+
+// The cards of one stream, as contacts.
+class CardsOf {
+public:
+    CardsOf(std::istream& in, std::string file)
+        : reader_(in, vcard::ReadOptions{.keepBinary = true}), file_(std::move(file)) {}  // kept with the contact
+
+    bool next(Read& out) {
+        const vcard::Reader::Result result = reader_.next(card_, skipped_);
+        if (result == vcard::Reader::Result::Card) {
+            readContact(out, contactOfCard(card_), Place{file_, card_.line});
+        } else if (result == vcard::Reader::Result::Skipped) {
+            readPassedOver(out, Place{file_, skipped_.line}, skipped_.why);
+        } else {
+            if (!reader_.sawCard() && file_.empty()) throw Error("it holds no vCard (no BEGIN:VCARD)");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    vcard::Reader reader_;
+    std::string file_;
+    vcard::Card card_;
+    vcard::Skipped skipped_;
+};
+
+void readCards(Importer& importer, std::istream& in, const Fraction& fraction) {
+    CardsOf cards(in, {});
+    placeAll(importer, [&](Read& out) { return cards.next(out); }, fraction);
+}
+
+// The rows after the header; a row the reader cannot take apart ends the reading.
+class RowsOf {
+public:
+    RowsOf(csv::Reader& reader, const CsvColumns& columns) : reader_(reader), columns_(columns) {}
+
+    bool next(Read& out) {
+        if (ended_) return false;
+        try {
+            const csv::Reader::Result result = reader_.next(fields_, skipped_);
+            if (result == csv::Reader::Result::Row) {
+                readContact(out, columns_.contactOf(fields_), Place{{}, reader_.line()});
+            } else if (result == csv::Reader::Result::Skipped) {
+                readPassedOver(out, Place{{}, skipped_.line}, skipped_.why);
+            } else {
+                return false;
+            }
+        } catch (const csv::Error& e) {
+            readPassedOver(out, Place{{}, e.line()}, std::string(e.what()) + "; the rest of the file was passed over");
+            ended_ = true;
+        }
+        return true;
+    }
+
+private:
+    csv::Reader& reader_;
+    const CsvColumns& columns_;
+    std::vector<std::string> fields_;
+    csv::Skipped skipped_;
+    bool ended_ = false;
+};
 
 void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
     csv::Reader reader(in);
     std::vector<std::string> fields;
     csv::Skipped skipped;
+    std::optional<CsvColumns> columns;
     try {
         const csv::Reader::Result first = reader.next(fields, skipped);
         if (first == csv::Reader::Result::End) return;  // empty: nothing to import
@@ -215,21 +286,16 @@ void readRows(Importer& importer, std::istream& in, const Fraction& fraction) {
             importer.skip(Place{{}, skipped.line}, why, [] { return 1.0; });
             return;
         }
-        const std::optional<CsvColumns> columns = CsvColumns::ofHeader(fields);
-        if (!columns)
-            throw Error("it is neither a vCard file nor a CSV file of contacts (no column of names or e-mail addresses)");
-        for (;;) {
-            const csv::Reader::Result result = reader.next(fields, skipped);
-            if (result == csv::Reader::Result::End) return;
-            const bool goOn = result == csv::Reader::Result::Row
-                                  ? importer.take(columns->contactOf(fields), Place{{}, reader.line()}, fraction)
-                                  : importer.skip(Place{{}, skipped.line}, skipped.why, fraction);
-            if (!goOn) return;
-        }
+        columns = CsvColumns::ofHeader(fields);
     } catch (const csv::Error& e) {
         importer.skip(Place{{}, e.line()}, std::string(e.what()) + "; the rest of the file was passed over",
                       [] { return 1.0; });
+        return;
     }
+    if (!columns)
+        throw Error("it is neither a vCard file nor a CSV file of contacts (no column of names or e-mail addresses)");
+    RowsOf rows(reader, *columns);
+    placeAll(importer, [&](Read& out) { return rows.next(out); }, fraction);
 }
 
 void readEntries(Importer& importer, std::istream& in, const Fraction& fraction) {
@@ -237,14 +303,19 @@ void readEntries(Importer& importer, std::istream& in, const Fraction& fraction)
     abook::Reader reader(decoded.stream());
     abook::Entry entry;
     abook::Skipped skipped;
-    for (;;) {
-        const abook::Reader::Result result = reader.next(entry, skipped);
-        if (result == abook::Reader::Result::End) return;
-        const bool goOn = result == abook::Reader::Result::Entry
-                              ? importer.take(contactOfEntry(entry), Place{{}, entry.line}, fraction)
-                              : importer.skip(Place{{}, skipped.line}, skipped.why, fraction);
-        if (!goOn) return;
-    }
+    placeAll(
+        importer,
+        [&](Read& out) {
+            const abook::Reader::Result result = reader.next(entry, skipped);
+            if (result == abook::Reader::Result::End) return false;
+            if (result == abook::Reader::Result::Entry) {
+                readContact(out, contactOfEntry(entry), Place{{}, entry.line});
+            } else {
+                readPassedOver(out, Place{{}, skipped.line}, skipped.why);
+            }
+            return true;
+        },
+        fraction);
 }
 
 Format sniff(const std::string& start) { return vcard::looksLikeVcard(start) ? Format::VCard : Format::Csv; }
@@ -292,7 +363,7 @@ Summary importContacts(data::ContactTable& table, std::istream& in, std::optiona
     } else if (format.value_or(sniff(start)) == Format::Csv) {
         readRows(importer, whole, fraction);
     } else {
-        readCards(importer, whole, {}, fraction);
+        readCards(importer, whole, fraction);
     }
     return importer.finish();
 }
@@ -325,20 +396,32 @@ Summary importVdir(data::ContactTable& table, const std::filesystem::path& folde
         held[i].length = spool.size() - held[i].offset;
     }
 
+    // The files' cards one after another; a file that fails is passed over from there on.
+    std::size_t at = 0;
+    std::optional<CardsOf> cards;
+    const auto readNext = [&](Read& out) {
+        for (; at < files.size(); ++at) {
+            const std::string name = files[at].filename().string();
+            if (!held[at].why.empty()) {
+                readPassedOver(out, Place{name, 0}, held[at].why);
+                ++at;
+                return true;
+            }
+            try {
+                if (!cards) cards.emplace(spool.read(held[at].offset, held[at].length), name);
+                if (cards->next(out)) return true;
+            } catch (const Error& e) {
+                readPassedOver(out, Place{name, 0}, e.what());
+                cards.reset();
+                ++at;
+                return true;
+            }
+            cards.reset();
+        }
+        return false;
+    };
     Importer importer(table, options);
-    for (std::size_t i = 0; i < files.size() && !importer.cancelled(); ++i) {
-        const std::string name = files[i].filename().string();
-        const Fraction fraction = [&] { return double(i) / double(files.size()); };
-        if (!held[i].why.empty()) {
-            importer.skip(Place{name, 0}, held[i].why, fraction);
-            continue;
-        }
-        try {
-            readCards(importer, spool.read(held[i].offset, held[i].length), name, fraction);
-        } catch (const Error& e) {
-            importer.skip(Place{name, 0}, e.what(), fraction);
-        }
-    }
+    placeAll(importer, readNext, [&] { return double(at) / double(files.size()); });
     return importer.finish();
 }
 

@@ -98,6 +98,31 @@ TEST_F(Identity, ACardWhoseUidCameEarlierInTheFileReplacesThatRow) {
         << "rows this import added and wrote again were never the user's to keep";
 }
 
+// The UIDs of new rows are written a batch at a time: a card whose UID came a batch or more
+// earlier still finds that row, and its kept part replaces the one kept before.
+TEST_F(Identity, ACardWhoseUidCameBatchesEarlierReplacesThatRow) {
+    constexpr int kCards = 70'000;  // more than a batch
+    std::string cards;
+    const auto card = [&](const std::string& uid, const std::string& name, const std::string& note) {
+        cards += "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nN:;;;Mr.;\r\n" +
+                 (note.empty() ? std::string() : "NOTE:" + note + "\r\n") + "END:VCARD\r\n";
+    };
+    card("u0", "FIRST", "early note");
+    for (int i = 1; i < kCards; ++i) card("u" + std::to_string(i), "PERSON", "");
+    card("u0", "LAST", "late note");
+    const exchange::Summary summary = imported(target.table(), cards);
+    EXPECT_EQ(summary.added, kCards) << exchange::importReport(summary);
+    EXPECT_EQ(summary.updated, 1);
+    const Rows rows = target.rows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kCards));
+    EXPECT_EQ(rows[0][1], "LAST");
+    const std::optional<std::string> kept = target.table().keptCard("u0");
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("late note"), std::string::npos) << *kept;
+    EXPECT_EQ(kept->find("early note"), std::string::npos) << *kept;
+    EXPECT_EQ(target.table().rowOfUid("u" + std::to_string(kCards - 1)), kCards) << "the last batch was written";
+}
+
 // What a card overwrites can be brought back: the stored row is kept as a deleted record
 // would be, and restored beside the updated one.
 TEST_F(Identity, ARowACardOverwritesIsKeptAndComesBack) {
