@@ -44,12 +44,13 @@ public:
     Importer& operator=(const Importer&) = delete;
 
     // False once the user cancelled.
-    bool take(Incoming in, const Place& where, const Fraction& fraction) {
+    // What the contact's columns are, but for its record number, comes made with it.
+    bool take(Read& read, const Fraction& fraction) {
         ++summary_.read;
-        if (in.skipWhy.empty()) {
-            place(in, where);
+        if (read.in.skipWhy.empty()) {
+            place(read.in, read.where, read.columns);
         } else {
-            summary_.skip(where, std::move(in.skipWhy));
+            summary_.skip(read.where, std::move(read.in.skipWhy));
         }
         return tellProgress(fraction);
     }
@@ -68,6 +69,7 @@ public:
     }
 
     bool cancelled() const { return summary_.cancelled; }
+    int currentYear() const { return options_.currentYear; }
 
 private:
     bool tellProgress(const Fraction& fraction) {
@@ -76,7 +78,7 @@ private:
         return !summary_.cancelled;
     }
 
-    void place(Incoming& in, const Place& where) {
+    void place(Incoming& in, const Place& where, std::vector<data::Value>& columns) {
         Contact& c = in.contact;
         if (c.category.empty()) ++summary_.withoutForm;
         if (in.namedFromOther) ++summary_.namedFromOther;
@@ -85,7 +87,7 @@ private:
         const std::string& kept = in.kept;
         if (!c.recNo && next_ > kLargestNewRecNo) return placeWithoutNumber(where);
         // No row holds a number from next_ on: nothing to look up before adding but the UID.
-        if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c, std::move(in.kept));
+        if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c, std::move(in.kept), columns);
         uids_.write();  // what follows reads the UIDs and kept cards
         if (!c.uid.empty()) {
             if (const std::optional<std::int64_t> row = table_.rowOfUid(c.uid)) return replace(*row, c, kept);
@@ -95,7 +97,7 @@ private:
             c.recNo.reset();
             ++summary_.renumbered;
         }
-        add(c);
+        add(c, columns);
         if (!c.uid.empty()) table_.addUid(added_, c.uid);  // no row holds it: rowOfUid said so
         keepAdded(c, kept);
     }
@@ -109,19 +111,21 @@ private:
 
     // Added with its UID, unless a row holds that UID: the rare card whose UID is taken
     // replaces that row. The UID and the card's kept part are written later, in a batch.
-    void addUnlessUidHeld(Contact& c, std::string kept) {
+    void addUnlessUidHeld(Contact& c, std::string kept, std::vector<data::Value>& columns) {
         if (c.uid.empty()) {
-            add(c);
+            add(c, columns);
             return keepAdded(c, kept);
         }
         if (const std::optional<std::int64_t> holder = uids_.holder(c.uid)) return replace(*holder, c, kept);
-        add(c);
+        add(c, columns);
         uids_.add(added_, c.uid, std::move(kept));
     }
 
-    void add(Contact& c) {
+    // `columns` are the contact's, made with it; only its record number may have changed.
+    void add(Contact& c, std::vector<data::Value>& columns) {
         if (!c.recNo) c.recNo = next_;
-        added_ = table_.insert(toColumns(c, options_.currentYear));
+        columns[0] = data::Value(*c.recNo);
+        added_ = table_.insert(columns);
         next_ = std::max(next_, *c.recNo + 1);
         ++summary_.added;
     }
@@ -188,12 +192,19 @@ double fractionOf(std::istream& in, std::uintmax_t size) {
 }
 
 // Everything read handed to the importer, in the order read, until the user cancels.
+// Each contact's columns are made on the reading thread too.
 void placeAll(Importer& importer, ReadingAhead::ReadNext readNext, Fraction fraction) {
-    ReadingAhead ahead(std::move(readNext), std::move(fraction));
+    const int year = importer.currentYear();
+    const auto readAndMake = [&](Read& out) {
+        if (!readNext(out)) return false;
+        if (!out.passedOver) out.columns = toColumns(out.in.contact, year);
+        return true;
+    };
+    ReadingAhead ahead(readAndMake, std::move(fraction));
     const Fraction readSoFar = [&] { return ahead.fraction(); };
     while (Read* read = ahead.next()) {
         const bool goOn = read->passedOver ? importer.skip(read->where, std::move(read->why), readSoFar)
-                                           : importer.take(std::move(read->in), read->where, readSoFar);
+                                           : importer.take(*read, readSoFar);
         if (!goOn) return;
     }
 }

@@ -4,6 +4,7 @@
 // in the order read; what the reading threw is thrown to the import after everything read
 // before it.
 
+#include "common/data/value.h"
 #include "exchange/contact.h"
 #include "exchange/summary.h"
 
@@ -22,6 +23,7 @@ namespace exchange {
 // One thing read: a contact, or a place passed over and why.
 struct Read {
     Incoming in;
+    std::vector<data::Value> columns;  // the contact's, where the import makes them
     Place where;
     bool passedOver = false;
     std::string why;  // of a place passed over
