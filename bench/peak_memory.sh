@@ -23,7 +23,8 @@ XDG_CONFIG_HOME="$folder/config" xvfb-run -a sh -c '
             xdotool windowfocus --sync "$box" key Return 2> /dev/null || true
         done
         window=$(xdotool search --name "^Public Quillory !$" 2> /dev/null | head -n 1)
-        [ -n "$window" ] && break
+        # A table the find has not seen is prepared first, in a box that takes the keys.
+        [ -n "$window" ] && ! xdotool search --name "^Find !$" > /dev/null 2>&1 && break
         sleep 0.5
     done
     sleep 1
