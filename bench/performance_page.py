@@ -244,10 +244,18 @@ def targets_table(f):
     if reminder is not None:
         rows.append(("the reminder program on 1,000,000 rows shows its message in under 1 s", shown(reminder),
                      verdict(reminder < 1)))
-    rows.append(("import of 1,000,000 cards at most 3 x the bare insert, memory flat",
+    import_1m, import_100k = f.seconds(L, "Import vCard"), f.seconds(100000, "Import vCard")
+    import_growth = import_1m / import_100k if import_1m and import_100k else None
+    growth_text = f", growing {x(import_growth)} from 100,000" if import_growth is not None else ""
+    rows.append(("import of 1,000,000 cards within 2 x the bare insert, growing at most 11 x from 100,000",
                  x(import_ratio) + (f" ({f.time(L, 'Import vCard')} against {f.time(L, 'Import vCard/bare')})"
-                                    if import_ratio is not None else f.time(L, "Import vCard")),
-                 verdict(None if import_ratio is None else import_ratio <= 3)))
+                                    if import_ratio is not None else f.time(L, "Import vCard")) + growth_text,
+                 verdict(None if import_ratio is None else import_ratio <= 2 and (import_growth or 0) <= 11)))
+    export_ratio = f.ratio(L, "Export vCard")
+    rows.append(("export of 1,000,000 contacts within 2 x the bare full read",
+                 x(export_ratio) + (f" ({f.time(L, 'Export vCard')} against {f.time(L, 'Export vCard/bare')})"
+                                    if export_ratio is not None else f.time(L, "Export vCard")),
+                 verdict(None if export_ratio is None else export_ratio <= 2)))
     if finds and all(v is not None for v in finds):
         rows.append(("each keystroke's find at 1,000,000 within 30 ms, and within 3 x the bare query",
                      f"at most {shown(max(finds))}; {span(find_ratios)}",
