@@ -10,7 +10,6 @@
 #include "exchange/kept_card.h"
 #include "exchange/reading_ahead.h"
 #include "exchange/spool.h"
-#include "exchange/uids_to_write.h"
 #include "exchange/vcard_contacts.h"
 #include "exchange/vcard/vcard.h"
 
@@ -62,9 +61,7 @@ public:
     }
 
     Summary finish() {
-        if (summary_.cancelled) return summary_;
-        uids_.write();
-        write_.commit();
+        if (!summary_.cancelled) write_.commit();
         return summary_;
     }
 
@@ -87,8 +84,7 @@ private:
         const std::string& kept = in.kept;
         if (!c.recNo && next_ > kLargestNewRecNo) return placeWithoutNumber(where);
         // No row holds a number from next_ on: nothing to look up before adding but the UID.
-        if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c, std::move(in.kept), columns);
-        uids_.write();  // what follows reads the UIDs and kept cards
+        if (!c.recNo || *c.recNo >= next_) return addUnlessUidHeld(c, kept, columns);
         if (!c.uid.empty()) {
             if (const std::optional<std::int64_t> row = table_.rowOfUid(c.uid)) return replace(*row, c, kept);
         }
@@ -109,16 +105,23 @@ private:
         table_.keepCard(c.uid.empty() ? table_.uidOrNew(added_) : c.uid, kept, searchWordsOf(kept));
     }
 
-    // Added with its UID, unless a row holds that UID: the rare card whose UID is taken
-    // replaces that row. The UID and the card's kept part are written later, in a batch.
-    void addUnlessUidHeld(Contact& c, std::string kept, std::vector<data::Value>& columns) {
+    // Added, and then the UID's unique index tells whether a row held it before: the rare
+    // card whose UID is taken is taken back and replaces that row. One index search for
+    // each card, where a lookup first would make two.
+    void addUnlessUidHeld(Contact& c, const std::string& kept, std::vector<data::Value>& columns) {
         if (c.uid.empty()) {
             add(c, columns);
             return keepAdded(c, kept);
         }
-        if (const std::optional<std::int64_t> holder = uids_.holder(c.uid)) return replace(*holder, c, kept);
+        const std::optional<std::int64_t> recNo = c.recNo;
+        const std::int64_t next = next_;
         add(c, columns);
-        uids_.add(added_, c.uid, std::move(kept));
+        if (table_.addUidUnlessHeld(added_, c.uid)) return keepAdded(c, kept);
+        table_.takeBack(added_);
+        --summary_.added;
+        c.recNo = recNo;
+        next_ = next;
+        replace(*table_.rowOfUid(c.uid), c, kept);
     }
 
     // `columns` are the contact's, made with it; only its record number may have changed.
@@ -178,7 +181,6 @@ private:
     data::ContactTable& table_;
     const Options& options_;
     data::TableWrite write_;
-    UidsToWrite uids_{table_};
     std::int64_t lastRowBefore_ = 0;
     Summary summary_;
     std::int64_t next_ = 1;  // above every numeric RecNo of the table

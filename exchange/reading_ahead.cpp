@@ -22,7 +22,6 @@ Read* ReadingAhead::next() {
     if (taken_ < taking_.size) return &taking_.items[taken_++];
     std::unique_lock lock(mutex_);
     if (!taking_.items.empty()) spares_.push_back(std::move(taking_));
-    room_.notify_one();
     read_.wait(lock, [&] { return !queue_.empty() || ended_; });
     if (queue_.empty()) {
         taking_ = Batch();
@@ -31,6 +30,7 @@ Read* ReadingAhead::next() {
     }
     taking_ = std::move(queue_.front());
     queue_.pop_front();
+    room_.notify_one();
     taken_ = 1;
     return &taking_.items[0];
 }

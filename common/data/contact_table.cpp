@@ -397,13 +397,6 @@ std::optional<std::int64_t> ContactTable::rowOfUid(std::string_view uid) const {
     return find.integer(0);
 }
 
-bool ContactTable::hasUids() const {
-    if (!hasUidTable()) return false;
-    Statement any(*db_, "SELECT 1 FROM " + quotedName(kUidTable) + " WHERE tbl=?1 LIMIT 1");
-    any.bindText(1, table_);
-    return any.step();
-}
-
 void ContactTable::setUid(std::int64_t id, std::string_view uid) {
     requireUidTable();
     const std::string uids = quotedName(kUidTable);

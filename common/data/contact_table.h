@@ -77,7 +77,6 @@ public:
 
     std::optional<std::string> uidOf(std::int64_t id) const;
     std::optional<std::int64_t> rowOfUid(std::string_view uid) const;
-    bool hasUids() const;  // whether any row has one
     // The row takes `uid`; a row that held it before loses it.
     void setUid(std::int64_t id, std::string_view uid);
     // The same for a row just added, when no row holds `uid`: one insert, nothing to drop.
