@@ -434,7 +434,7 @@ Summary importVdir(data::ContactTable& table, const std::filesystem::path& folde
         return false;
     };
     Importer importer(table, options);
-    placeAll(importer, readNext, [&] { return double(at) / double(files.size()); });
+    placeAll(importer, readNext, [&] { return files.empty() ? 1.0 : double(at) / double(files.size()); });
     return importer.finish();
 }
 
