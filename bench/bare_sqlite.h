@@ -42,6 +42,21 @@ inline void execBare(sqlite3* db, const std::string& sql) {
     }
 }
 
+// Whether the file holds a table of that name.
+inline bool hasBareTable(sqlite3* db, const std::string& name) {
+    const BareStatement find = prepareBare(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
+    sqlite3_bind_text(find.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(find.get()) == SQLITE_ROW;
+}
+
+// Steps the statement to its end without reading a column; the row count.
+inline std::int64_t countBareRows(sqlite3_stmt* statement) {
+    std::int64_t rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) ++rows;
+    sqlite3_reset(statement);
+    return rows;
+}
+
 // Every column of the current row copied out, as a program that shows whole records does.
 inline std::size_t copyRow(sqlite3_stmt* statement) {
     std::size_t bytes = 0;

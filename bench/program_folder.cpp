@@ -79,12 +79,8 @@ namespace {
 // emptied it: a UID left over from an earlier run would make its card an update, not an add.
 void forgetPersonal(const ProgramFolder& folder) {
     const BareDatabase db = openBare(folder.database());
-    for (const char* table : {"quillory_kept", "quillory_uid"}) {
-        const BareStatement exists =
-            prepareBare(db.get(), std::string("SELECT 1 FROM sqlite_master WHERE type='table' AND name='") + table + "'");
-        if (sqlite3_step(exists.get()) == SQLITE_ROW)
-            execBare(db.get(), std::string("DELETE FROM ") + table + " WHERE tbl='personal'");
-    }
+    for (const char* table : {"quillory_kept", "quillory_uid"})
+        if (hasBareTable(db.get(), table)) execBare(db.get(), std::string("DELETE FROM ") + table + " WHERE tbl='personal'");
 }
 
 }  // namespace

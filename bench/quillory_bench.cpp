@@ -101,10 +101,7 @@ void bareRowIdScan(benchmark::State& state, const ProgramFolder& folder) {
         sqlite3_step(first.get());
         benchmark::DoNotOptimize(bench::copyRow(first.get()));
         sqlite3_reset(first.get());
-        std::int64_t rows = 0;
-        while (sqlite3_step(ids.get()) == SQLITE_ROW) ++rows;
-        sqlite3_reset(ids.get());
-        if (!rowsSeen(state, rows, folder.rows())) break;
+        if (!rowsSeen(state, bench::countBareRows(ids.get()), folder.rows())) break;
     }
 }
 
@@ -113,12 +110,8 @@ void bareRowIdScan(benchmark::State& state, const ProgramFolder& folder) {
 void bareRowIdOrderScan(benchmark::State& state, const ProgramFolder& folder) {
     const bench::BareDatabase db = bench::openBare(folder.database());
     const BareStatement ids = bench::prepareBare(db.get(), "SELECT rowid FROM reminder NOT INDEXED ORDER BY rowid");
-    for (auto _ : state) {
-        std::int64_t rows = 0;
-        while (sqlite3_step(ids.get()) == SQLITE_ROW) ++rows;
-        sqlite3_reset(ids.get());
-        if (!rowsSeen(state, rows, folder.rows())) break;
-    }
+    for (auto _ : state)
+        if (!rowsSeen(state, bench::countBareRows(ids.get()), folder.rows())) break;
 }
 
 // ---- (b) the moves and the display at the first, middle and last row
@@ -636,19 +629,12 @@ QString lastMessage() {
     return quiet ? quiet->lastMessage() : QString();
 }
 
-bool hasDeletedTable(sqlite3* db) {
-    const BareStatement find =
-        bench::prepareBare(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='quillory_deleted'");
-    sqlite3_step(find.get());
-    return sqlite3_column_int64(find.get(), 0) != 0;
-}
-
 // As many deleted records of the public table as it has contacts, copies of them, made once
 // and kept with the folder. The layer makes its table at the first delete: one row is added,
 // deleted and removed for good to have it.
 void keepDeletedCopies(const ProgramFolder& folder) {
     const bench::BareDatabase db = bench::openBare(folder.database());
-    if (!hasDeletedTable(db.get())) {
+    if (!bench::hasBareTable(db.get(), "quillory_deleted")) {
         const data::Connection connection = folder.connect();
         data::Recordset rs;
         rs.open(modes::selectAllFrom("reminder"), connection);
