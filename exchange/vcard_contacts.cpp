@@ -304,12 +304,7 @@ struct ToProperties {
     }
     void parts(std::string_view name, std::initializer_list<std::string_view> parts) {
         std::string value;
-        bool first = true;
-        for (const std::string_view part : parts) {
-            if (!first) value.push_back(';');
-            first = false;
-            vcard::appendEscaped(value, part);
-        }
+        vcard::appendComponents(value, parts);
         raw(name, kNoParameters, value);
     }
 };

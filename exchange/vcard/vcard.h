@@ -140,5 +140,6 @@ void appendEscaped(std::string& out, std::string_view text);  // the same after 
 // an escape.
 std::string escapeAddress(std::string_view address);
 std::string joinComponents(const std::vector<std::string>& parts);  // each escaped, joined by ";"
+void appendComponents(std::string& out, std::initializer_list<std::string_view> parts);  // the same after `out`
 
 }  // namespace vcard

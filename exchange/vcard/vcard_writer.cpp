@@ -172,12 +172,7 @@ void Writer::textProperty(std::string_view name, const std::vector<Parameter>& p
 void Writer::structuredProperty(std::string_view name, std::initializer_list<std::string_view> parts) {
     static const std::vector<Parameter> none;
     if (!startLine(name, none)) return;
-    bool first = true;
-    for (const std::string_view part : parts) {
-        if (!first) card_.push_back(';');
-        first = false;
-        appendEscaped(card_, part);
-    }
+    appendComponents(card_, parts);
     finishLine();
 }
 
@@ -294,13 +289,26 @@ std::string escapeAddress(std::string_view address) {
     return out;
 }
 
+namespace {
+
+template <class Parts>
+void appendJoined(std::string& out, const Parts& parts) {
+    bool first = true;
+    for (const auto& part : parts) {
+        if (!first) out.push_back(';');
+        first = false;
+        appendEscaped(out, part);
+    }
+}
+
+}  // namespace
+
 std::string joinComponents(const std::vector<std::string>& parts) {
     std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out.push_back(';');
-        appendEscaped(out, parts[i]);
-    }
+    appendJoined(out, parts);
     return out;
 }
+
+void appendComponents(std::string& out, std::initializer_list<std::string_view> parts) { appendJoined(out, parts); }
 
 }  // namespace vcard
